@@ -1,0 +1,37 @@
+# make test   install what is missing, build with ASan+UBSan, run every test
+# make run    install what is missing, optimised build, start the program
+# make bench  optimised benchmarks (medians; never pass/fail on time)
+JOBS ?= $(shell nproc)
+ASAN_DIR := build/asan
+RELEASE_DIR := build/release
+
+.PHONY: deps test run bench clean
+
+deps:
+	bash scripts/install-deps.sh
+
+test: deps
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYRIG_SANITIZE=ON -DTALLYRIG_BUILD_BENCH=OFF
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+release: deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DTALLYRIG_BUILD_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: release
+	@if [ -x $(RELEASE_DIR)/app/tallyrig ]; then \
+	  $(RELEASE_DIR)/app/tallyrig; \
+	else \
+	  echo "The application shell is not built yet: only the engine library ($(RELEASE_DIR)/engine/libtallyrig_engine.so) exists."; \
+	fi
+
+bench: release
+	@for b in $(RELEASE_DIR)/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; \
+	  echo "== $$b"; "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; \
+	done
+
+clean:
+	rm -rf build
