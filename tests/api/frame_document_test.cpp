@@ -21,7 +21,7 @@ std::string withMeasuredTimesMasked(std::string document) {
     const size_t valueStart = start + key.size();
     const size_t valueEnd = document.find_first_of(",}", valueStart);
     EXPECT_GT(std::stod(document.substr(valueStart, valueEnd - valueStart)), 0.0) << key;
-    document.replace(valueStart, valueEnd - valueStart, "T");
+    document = document.substr(0, valueStart) + "T" + document.substr(valueEnd);
   }
   return document;
 }
