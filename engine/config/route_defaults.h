@@ -10,7 +10,9 @@ namespace tallyrig::config {
 
 struct RouteDefault {
   std::string name;       // "packed_320", "packed_640", "full_fallback"
-  std::string modelFile;  // descriptive only; never used to locate a model
+  // Descriptive only, never used to locate a model: the models are embedded ONNX
+  // data run by OpenCV dnn, whatever file name the route carries.
+  std::string modelFile;
   int32_t inputWidth = 0;
   int32_t inputHeight = 0;
 };
