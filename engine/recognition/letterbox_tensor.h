@@ -3,8 +3,9 @@
 // and B planes (NCHW, [1, 3, H, W]) with values / 255.
 //
 // Tensor pixel (tx, ty) inside the letterboxed area reads frame pixel
-// (round((tx - padLeft) / scale), round((ty - padTop) / scale)), clamped to the frame;
-// every other tensor pixel is 0. The trained models are fed exactly this picture.
+// (round(s x (tx - padLeft)), round(s x (ty - padTop))) with s = 1 / scale in single
+// precision, rounded half away from zero and clamped to the frame; every other tensor
+// pixel is 0. The trained models are fed exactly this picture.
 #pragma once
 
 #include <cstdint>
