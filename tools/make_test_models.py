@@ -77,8 +77,13 @@ class FixtureDetector(torch.nn.Module):
 
     def forward(self, images: torch.Tensor) -> torch.Tensor:
         class_levels, box_levels = [], []
+        cells, previous_stride = images, 1
         for stride, count in self.cells:
-            cells = F.avg_pool2d(images, stride, stride)
+            # Each level pools the level before it, so only the first pass reads the input.
+            # count_include_pad=False keeps torch from exporting a Pad node before the pool.
+            factor = stride // previous_stride
+            previous_stride = stride
+            cells = F.avg_pool2d(cells, factor, factor, count_include_pad=False)
             # Reshape to constant sizes: flatten() would compute them from the tensor's shape.
             class_levels.append(self.classes(cells).reshape(1, CLASS_COUNT, count))
             box_levels.append(self.boxes(cells).reshape(1, 4, count))

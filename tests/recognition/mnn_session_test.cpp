@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <opencv2/core.hpp>
 
 #include "recognition/letterbox.h"
 #include "recognition/mnn_session.h"
@@ -225,6 +229,24 @@ TEST(MnnSession, ResetUnloadsAndBadFramesPrepareNothing) {
   EXPECT_NE(session.prepareInput(frame.view(1), box), nullptr);
   session.reset();
   EXPECT_EQ(session.prepareInput(frame.view(1), box), nullptr);
+}
+
+// OpenCV's thread count is process-wide, so each session sets its own before a forward.
+TEST(MnnSession, ForwardRunsWithTheSessionsThreadCount) {
+  const int32_t automatic =
+      static_cast<int32_t>(std::min(std::max(std::thread::hardware_concurrency(), 1u), 8u));
+  const struct {
+    int32_t requested, expected;
+  } cases[] = {{3, 3}, {1, 1}, {0, automatic}, {-2, automatic}};
+  const TestFrame frame(320, 320);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.requested);
+    MnnSession session;
+    ASSERT_TRUE(session.load(kModelDir + "packed-320.onnx", kSpec320, c.requested, nullptr));
+    cv::setNumThreads(2);
+    session.run(session.prepareInput(frame.view(1), computeLetterbox(320, 320, kSpec320)));
+    EXPECT_EQ(cv::getNumThreads(), c.expected);
+  }
 }
 
 }  // namespace
