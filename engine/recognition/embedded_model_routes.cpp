@@ -7,6 +7,13 @@
 
 namespace tallyrig::inference {
 
+std::optional<ModelRouteKind> productionRouteKindOf(std::string_view routeName) {
+  for (ModelRouteKind kind : {ModelRouteKind::Packed320, ModelRouteKind::Packed640, ModelRouteKind::FullFallback}) {
+    if (routeName == modelRouteName(kind)) return kind;
+  }
+  return std::nullopt;
+}
+
 const char* embeddedModelPathOf(ModelRouteKind kind) {
   switch (kind) {
     case ModelRouteKind::Packed320: return "src/model/packed-320.onnx";

@@ -3,11 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "recognition/model_route.h"
 
 namespace tallyrig::inference {
+
+// The production route of a route name ("packed_320", "packed_640", "full_fallback");
+// none for any other name (the engine's initialisation skips such entries).
+std::optional<ModelRouteKind> productionRouteKindOf(std::string_view routeName);
 
 // "src/model/packed-320.onnx", "src/model/packed-640.onnx", "src/model/full-fallback.onnx";
 // null for legacy_full and any other kind.

@@ -123,6 +123,15 @@ TEST(CardDetectorRoutes, EmbeddedRoutesCarryTheBuiltInIdentifiers) {
   }
 }
 
+TEST(CardDetectorRoutes, RouteNamesMapToProductionKinds) {
+  using tallyrig::inference::productionRouteKindOf;
+  EXPECT_EQ(productionRouteKindOf("packed_320"), ModelRouteKind::Packed320);
+  EXPECT_EQ(productionRouteKindOf("packed_640"), ModelRouteKind::Packed640);
+  EXPECT_EQ(productionRouteKindOf("full_fallback"), ModelRouteKind::FullFallback);
+  EXPECT_EQ(productionRouteKindOf("legacy_full"), std::nullopt);
+  EXPECT_EQ(productionRouteKindOf("packed320"), std::nullopt);
+}
+
 TEST(CardDetectorRoutes, FailedLoadLeavesTheDetectorUnloaded) {
   std::vector<ModelRoute> routes = defaultModelRoutes();
   routes[2].spec.inputHeight = 720;
