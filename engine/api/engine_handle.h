@@ -1,9 +1,10 @@
 // The one object behind the opaque pointer of the C-style interface.
 //
-// It holds the state the entry points read and write: the current game
-// configuration, the lifecycle flags, the counters carried from frame to frame,
-// the pipeline and the last-error document. The card detector, the shared text
-// reader and the two script engines join it as they are built.
+// It owns every piece of engine state: the region-analysis state, the card
+// detector, the current game configuration, the lifecycle flags, the counters
+// carried from frame to frame, the pipeline and the last-error document. Members
+// are built in declaration order and released in reverse, so the pipeline goes
+// before everything it points into.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "config/game_config.h"
 #include "pipeline/pipeline_orchestrator.h"
 #include "recognition/card_detector.h"
+#include "regions/region_analysis_state.h"
 #include "tallyrig.h"
 
 namespace tallyrig::engine {
@@ -30,8 +32,11 @@ struct EngineHandle {
   // no last-error document.
   void resetCounters();
 
+  preprocess::RegionAnalysisState regionAnalysis;  // reset by the pipeline on game start and size change
   std::unique_ptr<inference::CardDetector> detector = inference::CardDetector::create();
-  config::GameConfig gameConfig;
+  // The shared text reader, the business engine and the preprocessing rules engine
+  // follow the detector here, in this order, once they exist.
+  config::GameConfig gameConfig;  // replaced as a whole by every successful set-game
   bool initialized = false;
   bool gameSet = false;
   uint64_t frameCounter = 0;
