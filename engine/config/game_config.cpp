@@ -48,8 +48,9 @@ GameConfig parseEngineConfig(std::string_view text) {
     config.code = kTurnPromptRefusedCode;
     return config;
   }
-  parseColorRulesSection(*root, {config.active, config.keywordDirect, config.universalCandidates, config.negativeUiRing},
-                         config.evidence);
+  parseColorRulesSection(
+      *root, {config.active, config.keywordDirect, config.universalCandidates, config.negativeUiRing},
+      config.evidence);
   parsePreprocessSettings(*root, config.preprocess);
   parseInferenceSettings(*root, config.inference);
   parseRuntimeConfig(*root, {config.minConfirmVotes, config.confirmationReason}, config.cardSuit);
