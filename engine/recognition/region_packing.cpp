@@ -208,6 +208,7 @@ PackResult packRegions(const std::vector<PackCandidate>& candidates, int32_t can
   }
 
   const double lowerBound = allowDownscale ? kDownscaleFloor : minScale;
+  if (!std::isfinite(lowerBound)) return result;
   for (double largest : maxScales) {
     if (lowerBound > largest + kScaleEpsilon) return result;
   }

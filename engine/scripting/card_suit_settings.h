@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "scripting/lua_value.h"
+
 namespace tallyrig::preprocess {
 
 // Values as a script or the game configuration gives them; any of them may be unset.
@@ -49,6 +51,19 @@ struct CardSuitSettings {
   double red_min_margin = 0.1;
   double black_min_margin = 0.1;
 };
+
+// Reads the script's "card_suit_recognition" section (`value` may be null). A missing or
+// non-object section gives "card_suit_section_missing" and nothing valid; a non-finite
+// number leaves its value unset and gives "non_finite_factor" or "non_finite_threshold"
+// (the first error word wins) while the section stays valid. `errorOut` may be null.
+CardSuitScriptSettings readCardSuitSettings(const business::LuaValue* value, std::string* errorOut);
+
+// One optional number of `object`: integers and numbers only, finite ones clamped to
+// low..high; a non-finite one stays unset and reports `errorWord` when `errorOut` is
+// given and still empty.
+void readClampedNumber(const business::LuaValue& object, std::string_view key, double low,
+                       double high, const char* errorWord, std::optional<double>& target,
+                       std::string* errorOut);
 
 // The built-in settings for a game, used below every other layer.
 CardSuitSettings compatibilityCardSuitSettings(std::string_view gameName, std::string_view gameMode);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "recognition/region_packing.h"
@@ -107,6 +108,7 @@ TEST(PackRegions, RefusesWhatCannotFit) {
     EXPECT_FALSE(packRegions(c.candidates, c.canvas, 0.25, true, "r", c.margin, 8, c.maxRoiUpscale).ok)
         << c.what;
   }
+  EXPECT_FALSE(packRegions({candidate(0, 0, 10, 10)}, 640, std::nan(""), false, "r", 8, 8, 1.0).ok);
   // 2496 x 0.25 = 624 still fits exactly.
   EXPECT_TRUE(packRegions({candidate(0, 0, 2496, 10)}, 640, 0.25, true, "r", 8, 8, 1.0).ok);
 }
