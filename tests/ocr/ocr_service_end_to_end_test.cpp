@@ -1,0 +1,117 @@
+// The text reader on the embedded models and a drawn game table
+// (tests/data/ocr/game_buttons.png, made by tools/ocr/make_ocr_test_picture.py).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "recognition/ocr_embedded_models.h"
+#include "recognition/ocr_service.h"
+
+namespace {
+using tallyrig::ocr::OcrRoi;
+using tallyrig::ocr::OcrService;
+using tallyrig::preprocess::FrameInput;
+
+// Pixel rectangles of the picture, each a button with a margin of felt around it.
+struct PixelRect {
+  int left, top, width, height;
+};
+constexpr PixelRect kCallLandlord{90, 540, 240, 104};  // 叫地主
+constexpr PixelRect kPass{390, 540, 200, 104};          // 不出
+constexpr PixelRect kPlay{670, 540, 200, 104};          // 出牌
+constexpr PixelRect kCannotBeat{930, 540, 240, 104};    // 要不起
+constexpr PixelRect kEmptyFelt{40, 400, 300, 120};
+
+class OcrEndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const cv::Mat bgr = cv::imread(std::string(TALLYRIG_TEST_DATA_DIR) + "/ocr/game_buttons.png",
+                                   cv::IMREAD_COLOR);
+    ASSERT_FALSE(bgr.empty());
+    picture_ = new cv::Mat();
+    cv::cvtColor(bgr, *picture_, cv::COLOR_BGR2RGBA);
+    service_ = new OcrService(tallyrig::engine::makeEmbeddedOcrModelSource());
+    std::string detail;
+    std::string code;
+    ASSERT_TRUE(service_->init(&detail, &code)) << code << ": " << detail;
+  }
+  static void TearDownTestSuite() {
+    delete service_;
+    delete picture_;
+    service_ = nullptr;
+    picture_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(picture_, nullptr);
+    frame_.pixels = picture_->ptr<uint8_t>();
+    frame_.width = picture_->cols;
+    frame_.height = picture_->rows;
+    frame_.rowStride = static_cast<int32_t>(picture_->step[0]);
+    service_->setFrame(&frame_);
+  }
+
+  OcrRoi roiOf(const PixelRect& rect) const {
+    return OcrRoi{static_cast<float>(rect.left) / frame_.width,
+                  static_cast<float>(rect.top) / frame_.height,
+                  static_cast<float>(rect.width) / frame_.width,
+                  static_cast<float>(rect.height) / frame_.height, true};
+  }
+
+  static cv::Mat* picture_;
+  static OcrService* service_;
+  FrameInput frame_;
+};
+
+cv::Mat* OcrEndToEnd::picture_ = nullptr;
+OcrService* OcrEndToEnd::service_ = nullptr;
+
+TEST_F(OcrEndToEnd, ButtonRectanglesAnswerTheirOwnTextOnly) {
+  struct Case {
+    const char* name;
+    PixelRect rect;
+    std::vector<std::string> keywords;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"call landlord", kCallLandlord, {"叫地主"}, true},
+      {"second keyword of the list", kCallLandlord, {"抢地主", "叫地主"}, true},
+      {"pass", kPass, {"不出"}, true},
+      {"play", kPlay, {"出牌"}, true},
+      {"cannot beat", kCannotBeat, {"要不起"}, true},
+      {"play is not in pass", kPass, {"出牌"}, false},
+      {"pass is not in cannot beat", kCannotBeat, {"不出"}, false},
+      {"call landlord is not in play", kPlay, {"叫地主", "要不起"}, false},
+      {"keyword with a space", kPlay, {"出 牌"}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(service_->recognizeKeywords(c.keywords, roiOf(c.rect)), c.found)
+        << c.name << ": read \"" << service_->lastResult().text << "\"";
+    EXPECT_TRUE(service_->lastResult().ok) << c.name;
+    EXPECT_EQ(service_->lastError(), "") << c.name;
+  }
+}
+
+TEST_F(OcrEndToEnd, WholeFrameReadsAllButtonsLeftToRight) {
+  EXPECT_TRUE(service_->recognizeKeywords({"要不起"}, OcrRoi{}));
+  const tallyrig::ocr::OcrResult result = service_->lastResult();
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(result.lineCount, 1) << result.text;
+  EXPECT_NE(result.text.find("叫地主 不出 出牌 要不起"), std::string::npos) << result.text;
+  EXPECT_GT(service_->lastOcrMs(), 0.0F);
+}
+
+TEST_F(OcrEndToEnd, FeltWithoutTextFindsNoBox) {
+  EXPECT_FALSE(service_->recognizeKeywords({"出牌"}, roiOf(kEmptyFelt)));
+  EXPECT_FALSE(service_->lastResult().ok);
+  EXPECT_TRUE(service_->lastResult().boxes.empty());
+  EXPECT_EQ(service_->lastError(), "");
+  EXPECT_GT(service_->lastOcrMs(), 0.0F);
+}
+
+}  // namespace
