@@ -106,6 +106,29 @@ TEST_F(OcrEndToEnd, WholeFrameReadsAllButtonsLeftToRight) {
   EXPECT_GT(service_->lastOcrMs(), 0.0F);
 }
 
+TEST_F(OcrEndToEnd, RectanglesPastTheFrameEdgesAreCut) {
+  // 要不起 spans x 960..1140 of 1280: a rectangle from 0.7 of width 0.5 ends at the edge.
+  EXPECT_TRUE(service_->recognizeKeywords({"要不起"}, OcrRoi{0.7F, 0.75F, 0.5F, 0.15F, true}))
+      << service_->lastResult().text;
+  // 叫地主 spans x 120..300: a negative x is read as 0 and keeps the width of 320 pixels.
+  EXPECT_TRUE(service_->recognizeKeywords({"叫地主"}, OcrRoi{-0.05F, 0.75F, 0.25F, 0.15F, true}))
+      << service_->lastResult().text;
+}
+
+// The recognition model runs one line image at a time (its input is fixed at one
+// image), so the first batch of lines latches the session and every query reads line
+// by line from then on.
+TEST_F(OcrEndToEnd, BatchRefusalFallsBackToOneLineAtATime) {
+  ASSERT_TRUE(service_->recognizeKeywords({"叫地主"}, OcrRoi{}));
+  EXPECT_TRUE(service_->recognitionBatchUnsupported());
+  EXPECT_EQ(service_->lastResult().boxes.size(), 4U);
+  for (const tallyrig::ocr::OcrTextBox& box : service_->lastResult().boxes) {
+    EXPECT_FALSE(box.text.empty());
+  }
+  EXPECT_TRUE(service_->recognizeKeywords({"要不起"}, OcrRoi{}));
+  EXPECT_TRUE(service_->recognizeKeywords({"出牌"}, roiOf(kPlay)));
+}
+
 TEST_F(OcrEndToEnd, FeltWithoutTextFindsNoBox) {
   EXPECT_FALSE(service_->recognizeKeywords({"出牌"}, roiOf(kEmptyFelt)));
   EXPECT_FALSE(service_->lastResult().ok);
