@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
+#include "ocr/ocr_test_picture.h"
 #include "recognition/ocr_embedded_models.h"
 #include "recognition/ocr_service.h"
 
@@ -30,11 +28,8 @@ constexpr PixelRect kEmptyFelt{40, 400, 300, 120};
 class OcrEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const cv::Mat bgr = cv::imread(std::string(TALLYRIG_TEST_DATA_DIR) + "/ocr/game_buttons.png",
-                                   cv::IMREAD_COLOR);
-    ASSERT_FALSE(bgr.empty());
-    picture_ = new cv::Mat();
-    cv::cvtColor(bgr, *picture_, cv::COLOR_BGR2RGBA);
+    picture_ = new ocr_test::GamePicture();
+    ASSERT_TRUE(picture_->loaded());
     service_ = new OcrService(tallyrig::engine::makeEmbeddedOcrModelSource());
     std::string detail;
     std::string code;
@@ -49,10 +44,7 @@ class OcrEndToEnd : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(picture_, nullptr);
-    frame_.pixels = picture_->ptr<uint8_t>();
-    frame_.width = picture_->cols;
-    frame_.height = picture_->rows;
-    frame_.rowStride = static_cast<int32_t>(picture_->step[0]);
+    frame_ = picture_->frame();
     service_->setFrame(&frame_);
   }
 
@@ -63,12 +55,12 @@ class OcrEndToEnd : public ::testing::Test {
                   static_cast<float>(rect.height) / frame_.height, true};
   }
 
-  static cv::Mat* picture_;
+  static ocr_test::GamePicture* picture_;
   static OcrService* service_;
   FrameInput frame_;
 };
 
-cv::Mat* OcrEndToEnd::picture_ = nullptr;
+ocr_test::GamePicture* OcrEndToEnd::picture_ = nullptr;
 OcrService* OcrEndToEnd::service_ = nullptr;
 
 TEST_F(OcrEndToEnd, ButtonRectanglesAnswerTheirOwnTextOnly) {

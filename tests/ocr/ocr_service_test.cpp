@@ -3,9 +3,12 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "ocr/ocr_test_picture.h"
 #include "recognition/ocr_embedded_models.h"
 #include "recognition/ocr_service.h"
 
@@ -161,6 +164,60 @@ TEST_F(LoadedService, BlankFrameFindsNoTextAndTimesDetectionOnly) {
   service_->setFrame(nullptr);
   EXPECT_FALSE(service_->recognizeKeywords({"出牌"}, OcrRoi{}));
   EXPECT_EQ(service_->lastError(), "ocr_no_frame");
+}
+
+// A detection model whose output has three dimensions cannot give a probability map.
+TEST(OcrServiceQuery, DetectionOutputWithoutFourDimensionsFails) {
+  OcrModelSource source;
+  source.detModelName = ocr_test::fixtureModel("rec_step_major");
+  source.recModelName = ocr_test::fixtureModel("rec_step_major");
+  OcrService service(std::move(source));
+  std::string detail;
+  std::string code;
+  ASSERT_TRUE(service.init(&detail, &code)) << detail;
+  std::vector<uint8_t> pixels(100 * 48 * 4, 0);
+  const FrameInput frame{pixels.data(), 100, 48, 400, 0};
+  service.setFrame(&frame);
+  EXPECT_FALSE(service.recognizeKeywords({"出牌"}, OcrRoi{}));
+  EXPECT_EQ(service.lastError(), "ocr_inference_failed");
+}
+
+// Two readers on recognisers with the same weights: one runs the four button lines
+// as one batch, the other refuses batches of four and reads line by line. Each
+// line's scores of the batch begin with that line's own scores (the batch only adds
+// padding steps), so each batch text starts with the line-by-line text.
+TEST(OcrServiceQuery, BatchTextsMatchLineByLineTexts) {
+  const ocr_test::GamePicture picture;
+  ASSERT_TRUE(picture.loaded());
+  const FrameInput frame = picture.frame();
+  auto readerOn = [&](const char* recognizer) {
+    OcrModelSource source = tallyrig::engine::makeEmbeddedOcrModelSource();
+    source.recWidthBuckets.clear();
+    source.recModelName = ocr_test::fixtureModel(recognizer);
+    auto service = std::make_unique<OcrService>(std::move(source));
+    std::string detail;
+    std::string code;
+    EXPECT_TRUE(service->init(&detail, &code)) << detail;
+    service->setFrame(&frame);
+    service->recognizeKeywords({"出牌"}, OcrRoi{});
+    return service;
+  };
+  const auto batched = readerOn("rec_step_major");
+  const auto oneByOne = readerOn("rec_first_three");
+  EXPECT_FALSE(batched->recognitionBatchUnsupported());
+  EXPECT_TRUE(oneByOne->recognitionBatchUnsupported());
+  const auto batchBoxes = batched->lastResult().boxes;
+  const auto lineBoxes = oneByOne->lastResult().boxes;
+  ASSERT_EQ(batchBoxes.size(), 4U);
+  ASSERT_EQ(lineBoxes.size(), 4U);
+  std::set<std::string> distinct;
+  for (size_t i = 0; i < batchBoxes.size(); ++i) {
+    EXPECT_FALSE(lineBoxes[i].text.empty()) << i;
+    EXPECT_EQ(batchBoxes[i].text.rfind(lineBoxes[i].text, 0), 0U)
+        << i << ": \"" << batchBoxes[i].text << "\" vs \"" << lineBoxes[i].text << "\"";
+    distinct.insert(lineBoxes[i].text);
+  }
+  EXPECT_GT(distinct.size(), 1U) << "the lines must read differently for the check to bite";
 }
 
 }  // namespace
