@@ -172,13 +172,18 @@ const cv::Mat& OcrMnnSession::Impl::fitToBucket(const cv::Mat& blob, int bucketW
 cv::Mat OcrMnnSession::Impl::forward(const cv::Mat& blob) {
   ModelNet& model = modelFor(blob.size[3]);
   if (cv::getNumThreads() != threads) cv::setNumThreads(threads);
+  std::array<int, 4> shape{};
   try {
     const cv::Mat& input = model.inputWidth == 0 ? blob : fitToBucket(blob, model.inputWidth);
-    const std::array<int, 4> shape{input.size[0], input.size[1], input.size[2], input.size[3]};
+    shape = {input.size[0], input.size[1], input.size[2], input.size[3]};
     cv::dnn::Net* net = netForShape(model, shape, ++useCount);
     net->setInput(input);
     return net->forward();
   } catch (const std::exception&) {
+    // A net that failed its shape is of no further use; free it.
+    model.nets.erase(std::remove_if(model.nets.begin(), model.nets.end(),
+                                    [&](const ShapedNet& n) { return n.shape == shape; }),
+                     model.nets.end());
     return {};
   }
 }
