@@ -105,7 +105,7 @@ struct OcrMnnSession::Impl {
   // session only remembers its thread count and applies it before each pass.
   bool hasExecutor = false;
   int threads = 0;
-  std::vector<ModelNet> module;  // one net, or one per width bucket (ascending)
+  std::vector<ModelNet> module;  // one model file, or one per width bucket (ascending)
   float padValue = 0.0F;
   cv::Mat lastOutput;
   cv::Mat input;

@@ -150,7 +150,7 @@ std::vector<OcrTextBox> extractTextBoxes(const float* probabilities, int mapHeig
     for (size_t i = 0; i < corners.size(); ++i) quad[i] = cv::Point2d(corners[i].x, corners[i].y);
     if (shortestSide(quad) < kMinSide) continue;
     const double score = boxScore(map, corners);
-    if (score < 0.0 || score < kMinBoxScore) continue;
+    if (score < kMinBoxScore) continue;  // also when no pixel was covered (-1)
 
     double area = 0.0;
     double perimeter = 0.0;
