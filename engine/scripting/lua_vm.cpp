@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <utility>
@@ -140,7 +141,7 @@ LuaVm::LuaVm(CreateKey, LuaHooks hooks, int64_t instructionLimit, std::string_vi
     : impl_(std::make_unique<Impl>()) {
   impl_->epochNs = nowNs();
   impl_->hooks = std::move(hooks);
-  impl_->instructionLimit = instructionLimit;
+  impl_->instructionLimit = std::max<int64_t>(instructionLimit, 0);
   impl_->nativesEnabled = nativesEnabled;
   if (!chunkName.empty()) impl_->chunkName = std::string(chunkName);
 }

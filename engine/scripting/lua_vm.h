@@ -43,7 +43,7 @@ class LuaVm {
   static constexpr int64_t kDefaultInstructionLimit = 1'000'000;
   static constexpr int32_t kFailureLimit = 10;
 
-  // instructionLimit 0 means no instruction budget; an empty chunkName keeps
+  // instructionLimit 0 (or below) means no instruction budget; an empty chunkName keeps
   // "=lua_scripts". No Lua state is built yet.
   static std::unique_ptr<LuaVm> create(LuaHooks hooks, int64_t instructionLimit = kDefaultInstructionLimit,
                                        std::string_view chunkName = {}, bool nativesEnabled = true);

@@ -2,6 +2,7 @@
 // script's native functions. Everything here runs under `mutex`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -12,6 +13,8 @@
 struct lua_State;
 
 namespace tallyrig::business {
+
+inline constexpr size_t kMemoryLimitBytes = size_t{256} << 20;
 
 struct LuaVm::Impl {
   lua_State* state = nullptr;
@@ -31,6 +34,9 @@ struct LuaVm::Impl {
   std::string lastError;
   // Instructions spent in the current call (or top-level chunk) across all coroutines.
   int64_t instructionsUsed = 0;
+  // Bytes the Lua state holds; a script that would go past kMemoryLimitBytes gets the
+  // Lua error "not enough memory" instead of exhausting the process.
+  size_t memoryInUse = 0;
   mutable std::mutex mutex;
 
   ~Impl() { closeState(); }

@@ -2,8 +2,10 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
+#include "common/log.h"
 #include "scripting/lua_vm_impl.h"
 
 namespace tallyrig::business {
@@ -36,6 +38,29 @@ void instructionLimitHook(lua_State* L, lua_Debug* /*event*/) {
               static_cast<int>(std::min(remaining, kBudgetSlice)));
 }
 
+void* boundedAllocate(void* owner, void* block, size_t oldSize, size_t newSize) {
+  auto* vm = static_cast<LuaVm::Impl*>(owner);
+  const size_t heldSize = block == nullptr ? 0 : oldSize;  // without a block oldSize is a type tag
+  if (newSize == 0) {
+    std::free(block);
+    vm->memoryInUse -= heldSize;
+    return nullptr;
+  }
+  if (newSize > heldSize && newSize - heldSize > kMemoryLimitBytes - vm->memoryInUse) return nullptr;
+  void* resized = std::realloc(block, newSize);
+  if (resized != nullptr) vm->memoryInUse = vm->memoryInUse - heldSize + newSize;
+  return resized;
+}
+
+int reportPanic(lua_State* L) {
+  const char* message = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "?";
+  TR_LOG_ERROR("LuaVm::Impl::ensureVm", "脚本虚拟机在保护调用之外出错：{}", message);
+  return 0;  // Lua aborts after the panic function returns
+}
+
+// Script warnings are diagnostics of the script alone; they never reach the console.
+void ignoreWarning(void* /*owner*/, const char* /*message*/, int /*continued*/) {}
+
 std::string errorMessageOr(lua_State* L, const char* fallback) {
   if (lua_type(L, -1) != LUA_TSTRING) return fallback;
   size_t length = 0;
@@ -63,11 +88,13 @@ bool LuaVm::Impl::ensureVm() {
     lastFailure = "missing_bytecode";
     return false;
   }
-  state = luaL_newstate();
+  state = lua_newstate(boundedAllocate, this);
   if (state == nullptr) {
     lastFailure = "create_state_failed";
     return false;
   }
+  lua_atpanic(state, reportPanic);
+  lua_setwarnf(state, ignoreWarning, nullptr);
   // Coroutines copy this slot from the main thread, so the hook finds the VM anywhere.
   *static_cast<LuaVm::Impl**>(lua_getextraspace(state)) = this;
   luaL_openlibs(state);

@@ -275,6 +275,23 @@ TEST(LuaVmBudget, TopLevelChunkRunsUnderTheBudget) {
   EXPECT_EQ(error, "init_failed");
 }
 
+TEST(LuaVmBudget, RunawayAllocationFailsTheCallNotTheProcess) {
+  auto vm = loadedVm(R"(
+    function main(input)
+      if input.grow then
+        local kept, piece = {}, string.rep("x", 1 << 16)
+        while true do kept[#kept + 1] = piece piece = piece .. piece end
+      end
+      if input.huge then local s = string.rep("x", 1 << 31) end
+      return { fine = true }
+    end
+  )");
+  const auto flag = [](const char* name) { return LuaValue::fromEntriesCopy({{name, LuaValue::fromBool(true)}}); };
+  EXPECT_EQ(vm->callMain(flag("grow")).error, "main_failed");
+  EXPECT_EQ(vm->callMain(flag("huge")).error, "main_failed");
+  EXPECT_TRUE(vm->callMain(emptyObject()).ok) << "the memory of the failed calls was given back";
+}
+
 TEST(LuaVmBudget, ZeroLimitMeansNoBudget) {
   // 3,000,000 instructions: beyond the default budget, fine without one.
   auto vm = loadedVm("function main() local s = 0 for i = 1, 1000000 do s = s + i end return {s = s} end",
