@@ -1,6 +1,4 @@
 // OcrService::parseOcrRect over the script value type.
-// TODO(merge): the guard goes once scripting/lua_value.h is on main.
-#if __has_include("scripting/lua_value.h")
 
 #include "recognition/ocr_service.h"
 #include "scripting/lua_value.h"
@@ -37,4 +35,3 @@ OcrRoi OcrService::parseOcrRect(const business::LuaValue& rect) {
 
 }  // namespace tallyrig::ocr
 
-#endif

@@ -1,5 +1,4 @@
 // OcrService::parseOcrRect, built once the script value type is there.
-#if __has_include("scripting/lua_value.h")
 #include <gtest/gtest.h>
 
 #include "recognition/ocr_service.h"
@@ -37,4 +36,3 @@ TEST(ParseOcrRect, NeedsFourNumericMembers) {
 }
 
 }  // namespace
-#endif
