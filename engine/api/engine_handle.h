@@ -13,6 +13,8 @@
 #include "config/game_config.h"
 #include "pipeline/pipeline_orchestrator.h"
 #include "recognition/card_detector.h"
+#include "recognition/ocr_embedded_models.h"
+#include "recognition/ocr_service.h"
 #include "tallyrig.h"
 
 namespace tallyrig::engine {
@@ -31,6 +33,8 @@ struct EngineHandle {
   void resetCounters();
 
   std::unique_ptr<inference::CardDetector> detector = inference::CardDetector::create();
+  // Shared with the card-tracking script's text hooks; nothing is loaded until init.
+  std::shared_ptr<ocr::OcrService> ocrService = std::make_shared<ocr::OcrService>(makeEmbeddedOcrModelSource());
   config::GameConfig gameConfig;
   bool initialized = false;
   bool gameSet = false;
