@@ -1,8 +1,9 @@
 // The one object behind the opaque pointer of the C-style interface.
 //
 // It owns every piece of engine state: the region-analysis state, the card
-// detector, the current game configuration, the lifecycle flags, the counters
-// carried from frame to frame, the pipeline and the last-error document. Members
+// detector, the shared text reader, the current game configuration, the lifecycle
+// flags, the counters carried from frame to frame, the pipeline and the last-error
+// document. Members
 // are built in declaration order and released in reverse, so the pipeline goes
 // before everything it points into.
 #pragma once
@@ -14,6 +15,8 @@
 #include "config/game_config.h"
 #include "pipeline/pipeline_orchestrator.h"
 #include "recognition/card_detector.h"
+#include "recognition/ocr_embedded_models.h"
+#include "recognition/ocr_service.h"
 #include "regions/region_analysis_state.h"
 #include "tallyrig.h"
 
@@ -34,8 +37,10 @@ struct EngineHandle {
 
   preprocess::RegionAnalysisState regionAnalysis;  // reset by the pipeline on game start and size change
   std::unique_ptr<inference::CardDetector> detector = inference::CardDetector::create();
-  // The shared text reader, the business engine and the preprocessing rules engine
-  // follow the detector here, in this order, once they exist.
+  // Shared with the card-tracking script's text hooks; nothing is loaded until init.
+  std::shared_ptr<ocr::OcrService> ocrService = std::make_shared<ocr::OcrService>(makeEmbeddedOcrModelSource());
+  // The business engine and the preprocessing rules engine follow the text reader
+  // here, in this order, once they exist.
   config::GameConfig gameConfig;  // replaced as a whole by every successful set-game
   bool initialized = false;
   bool gameSet = false;

@@ -60,7 +60,11 @@ int initialize(EngineHandle& handle, const char* text) {
     setLastError(handle, engine::kEngineModelLoadFailed, "model_load_failed", reason);
     return engine::kEngineModelLoadFailed;
   }
-  // The shared text reader then loads its models; its failure never fails init.
+  // Text models that fail to load never fail init: the reader then answers every
+  // availability question with false.
+  std::string ocrDetail;
+  std::string ocrCode;
+  (void)handle.ocrService->init(&ocrDetail, &ocrCode);
   handle.resetCounters();
   handle.initialized = true;
   handle.gameSet = false;

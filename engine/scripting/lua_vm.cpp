@@ -57,9 +57,8 @@ class CallRunner {
     lua_State* L = vm_.state;
     lua_settop(L, 0);
 
-    pushRawGlobal(L, name_);
-    if (!lua_isfunction(L, -1)) return functionMissing();
-    if (!pushLuaValueTop(L, inputWithResetReason(input))) {
+    if (!pushFunction(L)) return functionMissing();
+    if (!pushInput(L, inputWithResetReason(input))) {
       lua_settop(L, 0);
       vm_.lastError = "input_too_deep";
       return counted("input_too_deep");
@@ -82,6 +81,17 @@ class CallRunner {
   }
 
  private:
+  bool pushFunction(lua_State* L) {
+    const HostAllocationScope hostAllocation(vm_);
+    pushRawGlobal(L, name_);
+    return lua_isfunction(L, -1);
+  }
+
+  bool pushInput(lua_State* L, const LuaValue& input) {
+    const HostAllocationScope hostAllocation(vm_);
+    return pushLuaValueTop(L, input);
+  }
+
   LuaCallResult counted(const std::string& word) {
     vm_.recordFailure(word);
     result_.error = word;
@@ -184,6 +194,7 @@ bool LuaVm::hasFunction(const std::string& name) const {
   std::lock_guard lock(impl_->mutex);
   lua_State* L = impl_->state;
   if (L == nullptr) return false;
+  const HostAllocationScope hostAllocation(*impl_);
   pushRawGlobal(L, name);
   const bool isFunction = lua_isfunction(L, -1);
   lua_pop(L, 1);

@@ -37,6 +37,9 @@ struct LuaVm::Impl {
   // Bytes the Lua state holds; a script that would go past kMemoryLimitBytes gets the
   // Lua error "not enough memory" instead of exhausting the process.
   size_t memoryInUse = 0;
+  // Set while the host itself pushes onto the stack outside a protected call, where a
+  // refused allocation would abort the process; see HostAllocationScope.
+  bool memoryLimitLifted = false;
   mutable std::mutex mutex;
 
   ~Impl() { closeState(); }
@@ -49,6 +52,19 @@ struct LuaVm::Impl {
   void armInstructionBudget();
   void recordFailure(const std::string& word);
   void appendLog(std::string level, std::string message);
+};
+
+// Lifts the memory limit for host-side stack work (function lookup, pushing the input),
+// which is bounded by what the engine passes in, not by what a script allocates.
+class HostAllocationScope {
+ public:
+  explicit HostAllocationScope(LuaVm::Impl& vm) : vm_(vm) { vm_.memoryLimitLifted = true; }
+  ~HostAllocationScope() { vm_.memoryLimitLifted = false; }
+  HostAllocationScope(const HostAllocationScope&) = delete;
+  HostAllocationScope& operator=(const HostAllocationScope&) = delete;
+
+ private:
+  LuaVm::Impl& vm_;
 };
 
 // Sets the script's `native` table and replaces os.clock (natives on only).

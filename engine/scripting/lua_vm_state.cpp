@@ -29,6 +29,7 @@ void instructionLimitHook(lua_State* L, lua_Debug* /*event*/) {
     if (L != vm->state) {
       // The thread that resumed this coroutine must not finish the call either.
       lua_sethook(vm->state, instructionLimitHook, LUA_MASKCOUNT, 1);
+      const HostAllocationScope hostAllocation(*vm);  // the mark must not fail for memory
       markCoroutineStoppedByBudget(L);
     }
     luaL_error(L, "instruction limit exceeded");
@@ -46,7 +47,10 @@ void* boundedAllocate(void* owner, void* block, size_t oldSize, size_t newSize) 
     vm->memoryInUse -= heldSize;
     return nullptr;
   }
-  if (newSize > heldSize && newSize - heldSize > kMemoryLimitBytes - vm->memoryInUse) return nullptr;
+  if (newSize > heldSize && !vm->memoryLimitLifted) {
+    const size_t growth = newSize - heldSize;
+    if (vm->memoryInUse > kMemoryLimitBytes || growth > kMemoryLimitBytes - vm->memoryInUse) return nullptr;
+  }
   void* resized = std::realloc(block, newSize);
   if (resized != nullptr) vm->memoryInUse = vm->memoryInUse - heldSize + newSize;
   return resized;

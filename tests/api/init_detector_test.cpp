@@ -39,3 +39,15 @@ TEST(InitDetector, SetGameHandsTheInputReuseValuesToTheDetector) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InitTextReader, InitLoadsTheEmbeddedTextModels) {
+  std::unique_ptr<EngineHandle> handle(tallyrig_create());
+  ASSERT_NE(handle, nullptr);
+  EXPECT_FALSE(handle->ocrService->isAvailable());
+  ASSERT_EQ(tallyrig_init(handle.get(), "{}"), 0);
+  EXPECT_TRUE(handle->ocrService->isAvailable());
+}
+
+}  // namespace

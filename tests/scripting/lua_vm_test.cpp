@@ -292,6 +292,28 @@ TEST(LuaVmBudget, RunawayAllocationFailsTheCallNotTheProcess) {
   EXPECT_TRUE(vm->callMain(emptyObject()).ok) << "the memory of the failed calls was given back";
 }
 
+TEST(LuaVmBudget, HostPushesInputEvenWhenTheScriptHoldsAllItsMemory) {
+  auto vm = loadedVm(R"(
+    hoard = {}
+    function main(input)
+      if input.fill then
+        local piece = string.rep("x", 1 << 16)
+        pcall(function() while true do hoard[#hoard + 1] = piece .. #hoard end end)
+      end
+      if input.free then hoard = {} end
+      return { count = #hoard }
+    end
+  )");
+  vm->callMain(LuaValue::fromEntriesCopy({{"fill", LuaValue::fromBool(true)}}));
+  LuaValue large = LuaValue::fromEntries({});
+  for (int i = 0; i < 64; ++i) large.setField("k" + std::to_string(i), LuaValue::fromString(std::string(1 << 16, 'y')));
+  const LuaCallResult pushed = vm->callMain(large);
+  EXPECT_TRUE(pushed.ok || pushed.error == "main_failed") << pushed.error;
+  const LuaCallResult freed = vm->callMain(LuaValue::fromEntriesCopy({{"free", LuaValue::fromBool(true)}}));
+  ASSERT_TRUE(freed.ok) << freed.error;
+  EXPECT_EQ(field(freed, "count"), "0");
+}
+
 TEST(LuaVmBudget, ZeroLimitMeansNoBudget) {
   // 3,000,000 instructions: beyond the default budget, fine without one.
   auto vm = loadedVm("function main() local s = 0 for i = 1, 1000000 do s = s + i end return {s = s} end",
