@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+#include "regions/excluded_rects.h"
+
 namespace tallyrig::preprocess {
 
 namespace {
@@ -25,7 +27,7 @@ struct Component {
 };
 
 Component growComponent(const SampleGrid& grid, const PointClassification& classification,
-                        int start, RawRegionBuffers& buffers) {
+                        int start, RegionScratch& buffers) {
   const int columns = grid.columns;
   const int rows = grid.rows;
   Component component;
@@ -60,7 +62,7 @@ int clampToInt(double value, int limit) {
   return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(limit)));
 }
 
-PixelRect componentBox(const Component& c, double hw, double hh, int frameWidth,
+engine::PixelRect componentBox(const Component& c, double hw, double hh, int frameWidth,
                        int frameHeight) {
   const int left = clampToInt(std::floor(c.minX - hw), frameWidth);
   const int top = clampToInt(std::floor(c.minY - hh), frameHeight);
@@ -70,7 +72,7 @@ PixelRect componentBox(const Component& c, double hw, double hh, int frameWidth,
 }
 
 // The component's own pixel span, without the half-cell margins of its box.
-PixelRect evidenceBoxOf(const Component& c, int frameWidth, int frameHeight) {
+engine::PixelRect evidenceBoxOf(const Component& c, int frameWidth, int frameHeight) {
   const int x0 = std::clamp(c.minX, 0, frameWidth);
   const int y0 = std::clamp(c.minY, 0, frameHeight);
   const int x1 = std::min(c.maxX + 1, frameWidth);
@@ -79,11 +81,11 @@ PixelRect evidenceBoxOf(const Component& c, int frameWidth, int frameHeight) {
 }
 
 int countEvidenceIn(const SampleGrid& grid, const PointClassification& classification,
-                    const PixelRect& box) {
+                    const engine::PixelRect& box) {
   int count = 0;
   for (const int index : classification.evidenceIndices) {
     if (index < 0 || static_cast<size_t>(index) >= grid.x.size()) continue;
-    if (box.contains(grid.x[index], grid.y[index])) ++count;
+    if (rectContains(box, grid.x[index], grid.y[index])) ++count;
   }
   return count;
 }
@@ -93,7 +95,7 @@ int countEvidenceIn(const SampleGrid& grid, const PointClassification& classific
 void extractRawRegions(const SampleGrid& grid, const PointClassification& classification,
                        const config::PreprocessSettings& settings, bool evidenceEnabled,
                        int frameWidth, int frameHeight, std::vector<RawRegion>& rawRegions,
-                       std::vector<RawRegionDecision>* decisions, RawRegionBuffers* buffers) {
+                       std::vector<RawRegionDecision>* decisions, RegionScratch* buffers) {
   rawRegions.clear();
   const int64_t n = int64_t{grid.rows} * grid.columns;
   if (grid.rows <= 0 || grid.columns <= 0 || n <= 0 ||
@@ -103,8 +105,8 @@ void extractRawRegions(const SampleGrid& grid, const PointClassification& classi
       frameWidth <= 0 || frameHeight <= 0) {
     return;
   }
-  RawRegionBuffers ownBuffers;
-  RawRegionBuffers& work = buffers != nullptr ? *buffers : ownBuffers;
+  RegionScratch ownBuffers;
+  RegionScratch& work = buffers != nullptr ? *buffers : ownBuffers;
   work.visited.assign(static_cast<size_t>(n), 0);
 
   const double hw = static_cast<double>(frameWidth) / grid.columns / 2.0;
@@ -137,8 +139,8 @@ void extractRawRegions(const SampleGrid& grid, const PointClassification& classi
         region.id = "raw-" + std::to_string(rawRegions.size() + 1);
         region.x = decision.box.x;
         region.y = decision.box.y;
-        region.w = decision.box.w;
-        region.h = decision.box.h;
+        region.w = decision.box.width;
+        region.h = decision.box.height;
         region.componentPointCount = component.pointCount;
         region.samplePointCount = support.samplePointCount;
         region.evidencePointCount = decision.evidencePointCount;

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "common/pixel_rect.h"
 #include "config/preprocess_settings.h"
+#include "pipeline/pixel_rect.h"
 #include "regions/box_support.h"
 #include "regions/point_classification.h"
+#include "regions/region_scratch.h"
 #include "regions/sample_grid.h"
 
 namespace tallyrig::preprocess {
@@ -27,12 +28,11 @@ struct RawRegion {
   double supportRatio = 0.0;  // component's active points / max(1, samplePointCount)
 };
 
-
 // Diagnostic note of one component of the regions stage; nothing depends on it.
 struct RawRegionDecision {
   int firstIndex = 0;
-  PixelRect box;
-  PixelRect evidenceBox;  // zero when the component failed the point gate
+  engine::PixelRect box;
+  engine::PixelRect evidenceBox;  // zero when the component failed the point gate
   int32_t samplePointCount = 0;
   int32_t evidencePointCount = 0;
   int32_t activePointCount = 0;
@@ -45,16 +45,10 @@ struct RawRegionDecision {
   std::string regionId;
 };
 
-// Work buffers of the regions stage, sized to the grid once and reused.
-struct RawRegionBuffers {
-  std::vector<uint8_t> visited;
-  std::vector<int> queue;
-};
-
-// decisions and buffers may be null.
+// decisions and buffers may be null; without buffers the stage uses its own.
 void extractRawRegions(const SampleGrid& grid, const PointClassification& classification,
                        const config::PreprocessSettings& settings, bool evidenceEnabled,
                        int frameWidth, int frameHeight, std::vector<RawRegion>& rawRegions,
-                       std::vector<RawRegionDecision>* decisions, RawRegionBuffers* buffers);
+                       std::vector<RawRegionDecision>* decisions, RegionScratch* buffers);
 
 }  // namespace tallyrig::preprocess
