@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "scripting/color_rules.h"
+#include "scripting/color_rule_groups.h"
 #include "scripting/lua_value.h"
 #include "scripting/lua_vm.h"
 #include "scripting/preprocess_game_context.h"
