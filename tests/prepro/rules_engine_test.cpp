@@ -412,7 +412,9 @@ TEST(PreprocessRulesEngine, NativeParamsAnswers) {
     EXPECT_EQ(answer.error, c.error);
     EXPECT_DOUBLE_EQ(answer.stable_min_support_ratio, c.ratio);
     EXPECT_EQ(answer.card_suit.valid, c.suitValid);
-    if (c.suitValid) EXPECT_EQ(answer.card_suit.right_width_factor, std::optional<double>(3.0));
+    if (c.suitValid) {
+      EXPECT_EQ(answer.card_suit.right_width_factor, std::optional<double>(3.0));
+    }
   }
 }
 
