@@ -1,0 +1,60 @@
+// Connected groups of seed points turned into pixel boxes: this frame's raw
+// regions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/pixel_rect.h"
+#include "config/preprocess_settings.h"
+#include "regions/box_support.h"
+#include "regions/point_classification.h"
+#include "regions/sample_grid.h"
+
+namespace tallyrig::preprocess {
+
+struct RawRegion {
+  std::string id;  // "raw-<k>", k the 1-based position in this frame's raw list
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t w = 0;
+  int32_t h = 0;
+  int32_t componentPointCount = 0;  // seed points of the component
+  int32_t samplePointCount = 0;     // grid points in the box outside excluded rectangles
+  int32_t evidencePointCount = 0;
+  double pointDensity = 0.0;  // componentPointCount / max(1, w * h)
+  double supportRatio = 0.0;  // component's active points / max(1, samplePointCount)
+};
+
+
+// Diagnostic note of one component of the regions stage; nothing depends on it.
+struct RawRegionDecision {
+  int firstIndex = 0;
+  PixelRect box;
+  PixelRect evidenceBox;  // zero when the component failed the point gate
+  int32_t samplePointCount = 0;
+  int32_t evidencePointCount = 0;
+  int32_t activePointCount = 0;
+  double supportRatio = 0.0;
+  bool pointGatePassed = false;
+  bool evidenceEnabled = false;
+  bool evidenceGatePassed = false;
+  bool emitted = false;
+  std::string reason;  // "observed-below-gate", "evidence-below-min", "emitted"
+  std::string regionId;
+};
+
+// Work buffers of the regions stage, sized to the grid once and reused.
+struct RawRegionBuffers {
+  std::vector<uint8_t> visited;
+  std::vector<int> queue;
+};
+
+// decisions and buffers may be null.
+void extractRawRegions(const SampleGrid& grid, const PointClassification& classification,
+                       const config::PreprocessSettings& settings, bool evidenceEnabled,
+                       int frameWidth, int frameHeight, std::vector<RawRegion>& rawRegions,
+                       std::vector<RawRegionDecision>* decisions, RawRegionBuffers* buffers);
+
+}  // namespace tallyrig::preprocess
