@@ -161,11 +161,16 @@ void BM_FirstHalf(benchmark::State& s) {
 }
 
 constexpr int kRepetitions = 15;
-BENCHMARK(BM_SampleGrid)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Classify)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RingFit)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RawRegions)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FirstHalf)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+void medianOfRepetitions(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_SampleGrid)->Apply(medianOfRepetitions);
+BENCHMARK(BM_Classify)->Apply(medianOfRepetitions);
+BENCHMARK(BM_RingFit)->Apply(medianOfRepetitions);
+BENCHMARK(BM_RawRegions)->Apply(medianOfRepetitions);
+BENCHMARK(BM_FirstHalf)->Apply(medianOfRepetitions);
 
 }  // namespace
 

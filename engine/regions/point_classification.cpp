@@ -104,7 +104,8 @@ void classifySamplePoints(const SampleGrid& grid, const uint8_t* pixels,
     const bool active = isNearWhite(r, g, b) || matchesAny(activeRules, r, g, b);
     current.active[i] = active ? 1 : 0;
     current.handCandidate[i] = (active || isHandGrey(r, g, b)) ? 1 : 0;
-    const bool excluded = anyExcluded && insideAnyRect(settings.excludedRects, grid.x[i], grid.y[i]);
+    const bool excluded =
+        anyExcluded && insideAnyRect(settings.excludedRects, grid.x[i], grid.y[i]);
     if (evidenceEnabled && !excluded && matchesAny(evidenceRules, r, g, b)) {
       current.evidence[i] = 1;
       current.evidenceIndices.push_back(static_cast<int>(i));

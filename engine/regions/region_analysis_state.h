@@ -16,7 +16,9 @@
 namespace tallyrig::preprocess {
 
 // Stage order of the pass, indexes into RegionAnalysisState::stageTimes.
-enum class PassStage { Sample, Classify, Suppress, RingFit, Regions, Split, Merge, Snapshot, Track, Assemble };
+enum class PassStage {
+  Sample, Classify, Suppress, RingFit, Regions, Split, Merge, Snapshot, Track, Assemble
+};
 inline constexpr int kPassStageCount = 10;
 
 // Frame geometry the current grid was built for.

@@ -291,8 +291,9 @@ TEST(BoxSupport, RowSearchAgreesWithTestingEveryPoint) {
   SampleGrid unordered = f.grid;
   unordered.valid = false;  // forces the point-by-point walk
   for (int trial = 0; trial < 300; ++trial) {
-    const PixelRect box{static_cast<int>(random() % 200) - 10, static_cast<int>(random() % 130) - 10,
-                        static_cast<int>(random() % 120), static_cast<int>(random() % 80)};
+    const int x = static_cast<int>(random() % 200) - 10;
+    const int y = static_cast<int>(random() % 130) - 10;
+    const PixelRect box{x, y, static_cast<int>(random() % 120), static_cast<int>(random() % 80)};
     const auto fast = measureBoxSupport(f.grid, f.classification, box, f.settings);
     const auto slow = measureBoxSupport(unordered, f.classification, box, f.settings);
     ASSERT_EQ(fast.samplePointCount, slow.samplePointCount) << trial;
