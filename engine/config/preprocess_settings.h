@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/pixel_rect.h"
+#include "pipeline/pixel_rect.h"
 
 namespace tallyrig::config {
 
@@ -40,7 +40,7 @@ struct PreprocessSettings {
   int32_t extraPointGate = 35;
   double extraSupportRatio = 0.4;
   int32_t splitAuxCount = 12;
-  std::vector<PixelRect> excludedRects;  // grid points inside are never classified
+  std::vector<engine::PixelRect> excludedRects;  // grid points inside are never classified
 };
 
 }  // namespace tallyrig::config

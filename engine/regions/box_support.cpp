@@ -27,17 +27,17 @@ bool gridIsRowOrdered(const SampleGrid& grid) {
 }  // namespace
 
 BoxSupport measureBoxSupport(const SampleGrid& grid, const PointClassification& classification,
-                             const PixelRect& box, const config::PreprocessSettings& settings) {
+                             const engine::PixelRect& box, const config::PreprocessSettings& settings) {
   BoxSupport support;
   const size_t points = grid.x.size();
   if (classification.seed.size() != points) return support;
-  const std::vector<PixelRect>& excluded = settings.excludedRects;
-  const int64_t right = int64_t{box.x} + box.w;
-  const int64_t bottom = int64_t{box.y} + box.h;
+  const std::vector<engine::PixelRect>& excluded = settings.excludedRects;
+  const int64_t right = int64_t{box.x} + box.width;
+  const int64_t bottom = int64_t{box.y} + box.height;
 
   if (!gridIsRowOrdered(grid)) {
     for (size_t i = 0; i < points && i < grid.y.size(); ++i) {
-      if (box.contains(grid.x[i], grid.y[i]) && !insideAnyRect(excluded, grid.x[i], grid.y[i])) {
+      if (rectContains(box, grid.x[i], grid.y[i]) && !insideAnyRect(excluded, grid.x[i], grid.y[i])) {
         countPoint(classification, i, support);
       }
     }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "common/pixel_rect.h"
+#include "pipeline/pixel_rect.h"
 #include "config/preprocess_settings.h"
 #include "regions/point_classification.h"
 #include "regions/sample_grid.h"
@@ -20,6 +20,6 @@ struct BoxSupport {
 // Grid points inside the half-open box that lie in no excluded rectangle, with
 // how many of them are active and carry evidence.
 BoxSupport measureBoxSupport(const SampleGrid& grid, const PointClassification& classification,
-                             const PixelRect& box, const config::PreprocessSettings& settings);
+                             const engine::PixelRect& box, const config::PreprocessSettings& settings);
 
 }  // namespace tallyrig::preprocess

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+#include "regions/excluded_rects.h"
+
 namespace tallyrig::preprocess {
 
 namespace {
@@ -60,7 +62,7 @@ int clampToInt(double value, int limit) {
   return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(limit)));
 }
 
-PixelRect componentBox(const Component& c, double hw, double hh, int frameWidth,
+engine::PixelRect componentBox(const Component& c, double hw, double hh, int frameWidth,
                        int frameHeight) {
   const int left = clampToInt(std::floor(c.minX - hw), frameWidth);
   const int top = clampToInt(std::floor(c.minY - hh), frameHeight);
@@ -70,7 +72,7 @@ PixelRect componentBox(const Component& c, double hw, double hh, int frameWidth,
 }
 
 // The component's own pixel span, without the half-cell margins of its box.
-PixelRect evidenceBoxOf(const Component& c, int frameWidth, int frameHeight) {
+engine::PixelRect evidenceBoxOf(const Component& c, int frameWidth, int frameHeight) {
   const int x0 = std::clamp(c.minX, 0, frameWidth);
   const int y0 = std::clamp(c.minY, 0, frameHeight);
   const int x1 = std::min(c.maxX + 1, frameWidth);
@@ -79,11 +81,11 @@ PixelRect evidenceBoxOf(const Component& c, int frameWidth, int frameHeight) {
 }
 
 int countEvidenceIn(const SampleGrid& grid, const PointClassification& classification,
-                    const PixelRect& box) {
+                    const engine::PixelRect& box) {
   int count = 0;
   for (const int index : classification.evidenceIndices) {
     if (index < 0 || static_cast<size_t>(index) >= grid.x.size()) continue;
-    if (box.contains(grid.x[index], grid.y[index])) ++count;
+    if (rectContains(box, grid.x[index], grid.y[index])) ++count;
   }
   return count;
 }
@@ -137,8 +139,8 @@ void extractRawRegions(const SampleGrid& grid, const PointClassification& classi
         region.id = "raw-" + std::to_string(rawRegions.size() + 1);
         region.x = decision.box.x;
         region.y = decision.box.y;
-        region.w = decision.box.w;
-        region.h = decision.box.h;
+        region.w = decision.box.width;
+        region.h = decision.box.height;
         region.componentPointCount = component.pointCount;
         region.samplePointCount = support.samplePointCount;
         region.evidencePointCount = decision.evidencePointCount;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/pixel_rect.h"
+#include "pipeline/pixel_rect.h"
 #include "config/preprocess_settings.h"
 #include "regions/box_support.h"
 #include "regions/point_classification.h"
@@ -31,8 +31,8 @@ struct RawRegion {
 // Diagnostic note of one component of the regions stage; nothing depends on it.
 struct RawRegionDecision {
   int firstIndex = 0;
-  PixelRect box;
-  PixelRect evidenceBox;  // zero when the component failed the point gate
+  engine::PixelRect box;
+  engine::PixelRect evidenceBox;  // zero when the component failed the point gate
   int32_t samplePointCount = 0;
   int32_t evidencePointCount = 0;
   int32_t activePointCount = 0;

@@ -32,7 +32,7 @@ struct GridKey {
 };
 
 struct RegionSnapshot {
-  PixelRect box;
+  engine::PixelRect box;
   int samplePointCount = 0;
   double supportRatio = 0.0;
 };

@@ -107,7 +107,7 @@ ProbeCell probeCell(const CircleFit& fit, double theta, double rho, int columns,
   return cell;
 }
 
-PixelRect ringBox(const CircleFit& fit, double cellW, double cellH, int frameWidth,
+engine::PixelRect ringBox(const CircleFit& fit, double cellW, double cellH, int frameWidth,
                   int frameHeight) {
   const double k = fit.radius + 5.0;
   auto clampTo = [](double value, int limit) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/pixel_rect.h"
+#include "pipeline/pixel_rect.h"
 #include "regions/point_classification.h"
 
 namespace tallyrig::preprocess {
@@ -47,7 +47,7 @@ struct RingProbe {
 struct RingMatch {
   std::string ruleId;  // the cluster's name, or the ring id when it has none
   std::string id;      // "global-ring-<n>"
-  PixelRect box;
+  engine::PixelRect box;
   int ringSamples = 32;
   int ringHits = 0;
   int halfSamples = 32;
@@ -59,7 +59,7 @@ struct RingMatch {
 
 struct NamedRect {
   std::string name;
-  PixelRect box;
+  engine::PixelRect box;
 };
 
 struct RingFitResult {

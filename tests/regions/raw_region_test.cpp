@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include "regions/box_support.h"
@@ -7,7 +8,7 @@
 
 namespace {
 
-using tallyrig::PixelRect;
+using tallyrig::engine::PixelRect;
 using tallyrig::config::PreprocessSettings;
 using tallyrig::preprocess::buildSampleGrid;
 using tallyrig::preprocess::extractRawRegions;
@@ -140,7 +141,8 @@ TEST(RawRegions, DefaultGateOfThirtyFivePoints) {
   f.seedBlock(10, 10, 6, 5);
   f.extract();
   ASSERT_EQ(f.decisions.size(), 1u);
-  EXPECT_EQ(f.decisions[0].box, (PixelRect{49, 49, 35, 27}));
+  const PixelRect& box = f.decisions[0].box;
+  EXPECT_EQ((std::array{box.x, box.y, box.width, box.height}), (std::array{49, 49, 35, 27}));
   EXPECT_EQ(f.decisions[0].samplePointCount, 35);
   EXPECT_EQ(f.regions.size(), 1u);
 
