@@ -27,7 +27,7 @@ struct Component {
 };
 
 Component growComponent(const SampleGrid& grid, const PointClassification& classification,
-                        int start, RawRegionBuffers& buffers) {
+                        int start, RegionScratch& buffers) {
   const int columns = grid.columns;
   const int rows = grid.rows;
   Component component;
@@ -95,7 +95,7 @@ int countEvidenceIn(const SampleGrid& grid, const PointClassification& classific
 void extractRawRegions(const SampleGrid& grid, const PointClassification& classification,
                        const config::PreprocessSettings& settings, bool evidenceEnabled,
                        int frameWidth, int frameHeight, std::vector<RawRegion>& rawRegions,
-                       std::vector<RawRegionDecision>* decisions, RawRegionBuffers* buffers) {
+                       std::vector<RawRegionDecision>* decisions, RegionScratch* buffers) {
   rawRegions.clear();
   const int64_t n = int64_t{grid.rows} * grid.columns;
   if (grid.rows <= 0 || grid.columns <= 0 || n <= 0 ||
@@ -105,8 +105,8 @@ void extractRawRegions(const SampleGrid& grid, const PointClassification& classi
       frameWidth <= 0 || frameHeight <= 0) {
     return;
   }
-  RawRegionBuffers ownBuffers;
-  RawRegionBuffers& work = buffers != nullptr ? *buffers : ownBuffers;
+  RegionScratch ownBuffers;
+  RegionScratch& work = buffers != nullptr ? *buffers : ownBuffers;
   work.visited.assign(static_cast<size_t>(n), 0);
 
   const double hw = static_cast<double>(frameWidth) / grid.columns / 2.0;

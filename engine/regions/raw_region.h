@@ -10,6 +10,7 @@
 #include "config/preprocess_settings.h"
 #include "regions/box_support.h"
 #include "regions/point_classification.h"
+#include "regions/region_scratch.h"
 #include "regions/sample_grid.h"
 
 namespace tallyrig::preprocess {
@@ -45,16 +46,10 @@ struct RawRegionDecision {
   std::string regionId;
 };
 
-// Work buffers of the regions stage, sized to the grid once and reused.
-struct RawRegionBuffers {
-  std::vector<uint8_t> visited;
-  std::vector<int> queue;
-};
-
-// decisions and buffers may be null.
+// decisions and buffers may be null; without buffers the stage uses its own.
 void extractRawRegions(const SampleGrid& grid, const PointClassification& classification,
                        const config::PreprocessSettings& settings, bool evidenceEnabled,
                        int frameWidth, int frameHeight, std::vector<RawRegion>& rawRegions,
-                       std::vector<RawRegionDecision>* decisions, RawRegionBuffers* buffers);
+                       std::vector<RawRegionDecision>* decisions, RegionScratch* buffers);
 
 }  // namespace tallyrig::preprocess

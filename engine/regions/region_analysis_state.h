@@ -54,7 +54,7 @@ struct RegionAnalysisState {
   std::vector<RegionTrack> tracks;
   int nextTrackId = 1;
   RingFitState ringFit;
-  RawRegionBuffers regionScratch;  // holds nothing from one frame to the next
+  RegionScratch regionScratch;  // holds nothing from one frame to the next
   GridKey gridKey;
   std::vector<RawRegion> splitRegions;
   std::vector<RawRegion> mergedRegions;

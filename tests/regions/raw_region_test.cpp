@@ -269,7 +269,7 @@ TEST(RawRegions, ReusedBuffersGiveTheSameResult) {
   SeedField f(30, 30);
   f.seedBlock(2, 2, 5, 5);
   f.seedBlock(20, 20, 4, 4);
-  tallyrig::preprocess::RawRegionBuffers buffers;
+  tallyrig::preprocess::RegionScratch buffers;
   std::vector<RawRegion> first;
   std::vector<RawRegion> second;
   extractRawRegions(f.grid, f.classification, f.settings, false, f.width, f.height, first,
