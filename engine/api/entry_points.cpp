@@ -1,0 +1,172 @@
+// The seven entry points. Every one catches everything: a failure becomes a code or
+// a null result plus the handle's last-error document.
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "api/engine_error.h"
+#include "api/engine_handle.h"
+#include "api/frame_result_writer.h"
+#include "api/frame_validation.h"
+#include "api/owned_text.h"
+#include "config/model_config.h"
+#include "tallyrig.h"
+
+using tallyrig::engine::EngineHandle;
+using tallyrig::engine::setLastError;
+namespace engine = tallyrig::engine;
+namespace config = tallyrig::config;
+
+namespace {
+
+int initialize(EngineHandle& handle, const char* text) {
+  if (text == nullptr) {
+    setLastError(handle, engine::kEngineInvalidJson, "invalid_json", "json_null");
+    return engine::kEngineInvalidJson;
+  }
+  const config::ModelConfig modelConfig = config::parseModelConfig(std::string(text));
+  if (!modelConfig.ok) {
+    setLastError(handle, modelConfig.code, "init_parse_failed", modelConfig.detail);
+    return modelConfig.code;
+  }
+  handle.gameSet = false;
+  // The card detector loads its three routes here: one ModelRoute per entry of
+  // modelConfig.routes (kind, embedded model, input size, "label_set:" and
+  // "class_order:" ids) with DetectorParams {0.5, 0.1, 100, numThreads,
+  // inputReuseEps as float, inputReuseMaxMs}; a refusal is code 4
+  // "model_load_failed" with the detector's reason, leaving initialized as it was.
+  // The shared text reader then loads its models; its failure never fails init.
+  handle.resetCounters();
+  handle.initialized = true;
+  handle.gameSet = false;
+  return engine::kEngineOk;
+}
+
+int setGame(EngineHandle& handle, const char* text) {
+  if (!handle.initialized) {
+    setLastError(handle, engine::kEngineNotInitialized, "not_initialized", "set_game_before_init");
+    return engine::kEngineNotInitialized;
+  }
+  if (text == nullptr) {
+    setLastError(handle, engine::kEngineInvalidJson, "invalid_json", "json_null");
+    return engine::kEngineInvalidJson;
+  }
+  config::GameConfig gameConfig = config::parseEngineConfig(std::string(text));
+  if (!gameConfig.ok) {
+    setLastError(handle, gameConfig.code, "set_game_parse_failed", gameConfig.detail);
+    return gameConfig.code;
+  }
+  // The card detector takes gameConfig.inference's input-reuse values here
+  // (inputReuseEps as float, inputReuseMaxMs) on every parsed document, before the
+  // game is applied; no later failure restores the earlier values.
+  const config::GameConfig snapshot = handle.gameConfig;
+  const bool hadGame = handle.gameSet;
+  std::string message;
+  std::string detail;
+  const int result = handle.applyGameConfig(gameConfig, message, detail);
+  if (result == engine::kEngineOk) {
+    handle.gameConfig = std::move(gameConfig);
+    handle.resetCounters();
+    // The pipeline resets for the new game, configures its confirmation budget and
+    // rebuilds its area maps from handle.gameConfig here.
+    handle.gameSet = true;
+    return engine::kEngineOk;
+  }
+  if (!hadGame) {
+    setLastError(handle, result, message, detail);
+    return result;
+  }
+  std::string rollbackMessage;
+  std::string rollbackDetail;
+  if (handle.applyGameConfig(snapshot, rollbackMessage, rollbackDetail) != engine::kEngineOk) {
+    handle.gameSet = false;
+    setLastError(handle, result, "set_game_rollback_failed", rollbackDetail);
+    return result;
+  }
+  // The earlier game keeps running: the pipeline re-applies handle.gameConfig here.
+  setLastError(handle, result, message, detail);
+  return result;
+}
+
+char* feed(EngineHandle& handle, const engine::EngineFrame* frame) {
+  if (!handle.initialized) {
+    setLastError(handle, engine::kEngineNotInitialized, "not_initialized", "feed_before_init");
+    return nullptr;
+  }
+  if (!handle.gameSet) {
+    setLastError(handle, engine::kEngineNotReady, "not_ready", "feed_before_set_game");
+    return nullptr;
+  }
+  if (const char* reason = engine::invalidFrameReason(frame)) {
+    setLastError(handle, engine::kEngineInvalidArgument, "invalid_frame", reason);
+    return nullptr;
+  }
+  const tallyrig::preprocess::FrameInput input{frame->pixels, frame->width, frame->height, frame->rowStride,
+                                               frame->timestampMs};
+  engine::FrameResult result;
+  handle.pipeline.processFrame(result, handle.frameCounter, handle.screenBlocked, handle.gameConfig, input);
+  const std::string document = engine::serializeFrameResult(result);
+  char* text = engine::copyToOwnedText(document);
+  if (text == nullptr) {
+    // The frame has been processed and counted all the same.
+    setLastError(handle, engine::kEngineNotReady, "not_ready", "alloc_failed");
+    return nullptr;
+  }
+  handle.lastError.clear();
+  return text;
+}
+
+}  // namespace
+
+tallyrig_handle* tallyrig_create(void) {
+  try {
+    return std::make_unique<EngineHandle>().release();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void tallyrig_destroy(tallyrig_handle* handle) { std::unique_ptr<EngineHandle> owned(handle); }
+
+int tallyrig_init(tallyrig_handle* handle, const char* engineConfigJson) {
+  if (handle == nullptr) return engine::kEngineInvalidArgument;
+  try {
+    return initialize(*handle, engineConfigJson);
+  } catch (const std::exception& error) {
+    setLastError(*handle, engine::kEngineInvalidJson, "init_exception", error.what());
+  } catch (...) {
+    setLastError(*handle, engine::kEngineInvalidJson, "init_unknown_exception", "");
+  }
+  return engine::kEngineInvalidJson;
+}
+
+int tallyrig_set_game(tallyrig_handle* handle, const char* gameConfigJson) {
+  if (handle == nullptr) return engine::kEngineInvalidArgument;
+  try {
+    return setGame(*handle, gameConfigJson);
+  } catch (const std::exception& error) {
+    setLastError(*handle, engine::kEngineInvalidJson, "set_game_exception", error.what());
+  } catch (...) {
+    setLastError(*handle, engine::kEngineInvalidJson, "set_game_unknown_exception", "");
+  }
+  return engine::kEngineInvalidJson;
+}
+
+char* tallyrig_feed(tallyrig_handle* handle, const tallyrig_frame* frame) {
+  if (handle == nullptr) return nullptr;
+  try {
+    return feed(*handle, frame);
+  } catch (const std::exception& error) {
+    setLastError(*handle, engine::kEngineNotReady, "feed_exception", error.what());
+  } catch (...) {
+    setLastError(*handle, engine::kEngineNotReady, "feed_unknown_exception", "");
+  }
+  return nullptr;
+}
+
+char* tallyrig_last_error(tallyrig_handle* handle) {
+  if (handle == nullptr || handle->lastError.empty()) return nullptr;
+  return engine::copyToOwnedText(handle->lastError);
+}
+
+void tallyrig_free_string(char* text) { engine::releaseOwnedText(text); }
