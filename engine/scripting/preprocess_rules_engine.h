@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "scripting/color_rule_groups.h"
+#include "scripting/color_rule_reader.h"
 #include "scripting/lua_value.h"
 #include "scripting/lua_vm.h"
 #include "scripting/preprocess_game_context.h"
