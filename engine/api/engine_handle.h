@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "config/game_config.h"
 #include "pipeline/pipeline_orchestrator.h"
+#include "recognition/card_detector.h"
 #include "tallyrig.h"
 
 namespace tallyrig::engine {
@@ -28,6 +30,7 @@ struct EngineHandle {
   // no last-error document.
   void resetCounters();
 
+  std::unique_ptr<inference::CardDetector> detector = inference::CardDetector::create();
   config::GameConfig gameConfig;
   bool initialized = false;
   bool gameSet = false;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "api/engine_error.h"
 #include "api/engine_handle.h"
@@ -10,6 +11,7 @@
 #include "api/frame_validation.h"
 #include "api/owned_text.h"
 #include "config/model_config.h"
+#include "recognition/embedded_model_routes.h"
 #include "tallyrig.h"
 
 using tallyrig::engine::EngineHandle;
@@ -18,6 +20,29 @@ namespace engine = tallyrig::engine;
 namespace config = tallyrig::config;
 
 namespace {
+
+// The configuration's route entries over the models stored in the program; entries
+// without a production route are skipped.
+std::vector<tallyrig::inference::ModelRoute> detectorRoutesOf(const config::ModelConfig& modelConfig) {
+  std::vector<tallyrig::inference::ModelRoute> routes;
+  for (const auto& entry : modelConfig.routes) {
+    const auto kind = tallyrig::inference::productionRouteKindOf(entry.name);
+    if (!kind) continue;
+    routes.push_back(tallyrig::inference::makeEmbeddedModelRoute(*kind, entry.inputWidth, entry.inputHeight));
+  }
+  return routes;
+}
+
+tallyrig::inference::DetectorParams detectorParamsOf(const config::ModelConfig& modelConfig) {
+  tallyrig::inference::DetectorParams params;
+  params.confThreshold = 0.5f;
+  params.nmsIouThreshold = 0.1f;
+  params.maxDetections = 100;
+  params.numThreads = modelConfig.inference.numThreads;
+  params.inputReuseEps = static_cast<float>(modelConfig.inference.inputReuseEps);
+  params.inputReuseMaxMs = modelConfig.inference.inputReuseMaxMs;
+  return params;
+}
 
 int initialize(EngineHandle& handle, const char* text) {
   if (text == nullptr) {
@@ -30,11 +55,11 @@ int initialize(EngineHandle& handle, const char* text) {
     return modelConfig.code;
   }
   handle.gameSet = false;
-  // The card detector loads its three routes here: one ModelRoute per entry of
-  // modelConfig.routes (kind, embedded model, input size, "label_set:" and
-  // "class_order:" ids) with DetectorParams {0.5, 0.1, 100, numThreads,
-  // inputReuseEps as float, inputReuseMaxMs}; a refusal is code 4
-  // "model_load_failed" with the detector's reason, leaving initialized as it was.
+  std::string reason;
+  if (!handle.detector->loadRoutes(detectorRoutesOf(modelConfig), detectorParamsOf(modelConfig), &reason)) {
+    setLastError(handle, engine::kEngineModelLoadFailed, "model_load_failed", reason);
+    return engine::kEngineModelLoadFailed;
+  }
   // The shared text reader then loads its models; its failure never fails init.
   handle.resetCounters();
   handle.initialized = true;
@@ -56,9 +81,10 @@ int setGame(EngineHandle& handle, const char* text) {
     setLastError(handle, gameConfig.code, "set_game_parse_failed", gameConfig.detail);
     return gameConfig.code;
   }
-  // The card detector takes gameConfig.inference's input-reuse values here
-  // (inputReuseEps as float, inputReuseMaxMs) on every parsed document, before the
+  // Every parsed document hands its input-reuse values to the detector, before the
   // game is applied; no later failure restores the earlier values.
+  handle.detector->setInputReuse(static_cast<float>(gameConfig.inference.inputReuseEps),
+                                 gameConfig.inference.inputReuseMaxMs);
   const config::GameConfig snapshot = handle.gameConfig;
   const bool hadGame = handle.gameSet;
   std::string message;
