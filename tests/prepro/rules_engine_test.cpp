@@ -224,6 +224,16 @@ TEST(PreprocessRulesEngine, AcceptedOverrideReplacesTheScript) {
   EXPECT_EQ(engine->loadedNativeParams().min_region_sample_points, 90);
 }
 
+TEST(PreprocessRulesEngine, OverrideOfExactlyTheSizeLimitIsCompiled) {
+  std::string text = mainReturning("{ min_region_sample_points = 5 }");
+  text.resize(kMaxPreprocessOverrideBytes, ' ');
+  auto engine = createPreprocessRulesEngine("");
+  std::string error;
+  ASSERT_TRUE(engine->configure(text, &error)) << error;
+  ASSERT_TRUE(engine->loadNativeParams(game(""), &error)) << error;
+  EXPECT_EQ(engine->loadedNativeParams().min_region_sample_points, 5);
+}
+
 // About four million instructions: a for loop costs two per turn.
 const char* kLongMainBody = R"lua(
 function main(input)
