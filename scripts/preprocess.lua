@@ -523,14 +523,14 @@ local function contains(text, word)
   return string.find(text, word, 1, true) ~= nil
 end
 
-local function trim_keyword(piece)
-  return string.match(piece, "^%s*(.-)%s*$")
+local function trim_keyword(fragment)
+  return string.match(fragment, "^%s*(.-)%s*$")
 end
 
 local function split_keyword_segments(keyword)
   local segments = {}
-  for piece in string.gmatch(keyword, "[^,]+") do
-    local segment = trim_keyword(piece)
+  for fragment in string.gmatch(keyword, "[^,]+") do
+    local segment = trim_keyword(fragment)
     if segment ~= "" then
       segments[#segments + 1] = segment
     end
