@@ -28,6 +28,7 @@ class PreprocessRulesEngine {
   // An empty scriptText selects builtinScript. The built-in text is a parameter so
   // that the caching and the budget of the built-in path can be exercised with a
   // stand-in; the program always passes the embedded preprocessing script.
+  // A non-empty scriptText is a replacement and runs under the instruction budget.
   PreprocessRulesEngine(std::string_view scriptText, std::string_view builtinScript);
   ~PreprocessRulesEngine();
   PreprocessRulesEngine(const PreprocessRulesEngine&) = delete;
@@ -46,6 +47,7 @@ class PreprocessRulesEngine {
   // "main" with the planner input.
   business::LuaCallResult callPlanner(const business::LuaValue& input);
 
+  // The readers below take no lock: the engine is driven from one thread at a time.
   bool isLoaded() const { return loaded_.load(); }
   const PreprocessGameContext& gameContext() const { return context_; }
   // The parameters read by the last loadNativeParams (defaults after configure).
