@@ -262,6 +262,13 @@ TEST(PreprocessRulesEngine, OverrideRunsUnderTheInstructionBudget) {
   EXPECT_TRUE(engine->loadNativeParams(game(""), &error)) << error;
 }
 
+TEST(PreprocessRulesEngine, ScriptGivenAtCreationIsAReplacement) {
+  auto engine = createPreprocessRulesEngine("function main() while true do end end");
+  EXPECT_TRUE(engine->isLoaded());
+  EXPECT_FALSE(engine->usesBuiltinScript());
+  EXPECT_EQ(engine->callPlanner(game("").toLuaValue()).error, "main_failed");
+}
+
 TEST(PreprocessRulesEngine, BuiltinScriptRunsWithoutABudget) {
   PreprocessRulesEngine engine("", kLongMainBody);
   std::string error;
