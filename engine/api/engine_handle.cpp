@@ -6,22 +6,41 @@ namespace tallyrig::engine {
 
 int EngineHandle::applyGameConfig(const config::GameConfig& config, std::string& message,
                                   std::string& detail) {
-  (void)config;
-  (void)message;
-  (void)detail;
-  // Business engine: BusinessEngine::configure with the game setup (game name or
-  // "windows", mode or "standard", the counts and the three mode texts,
-  // show_played_card_record and quick_black_screen_bypass true, card_config empty,
-  // game_config_source "windows_minimal", ocr_available false), the confirmation
-  // settings (minConfirmVotes, confirmationReason, no window statistics) and
-  // config.lua.businessText; a refusal returns 5 with "lua_failed" and its detail.
-  //
-  // Preprocessing rules engine: PreprocessRulesEngine::configure with
-  // config.lua.preprocessText, then loadNativeParams with the game context (name and
-  // mode as given, empty strategy texts, the counts); a refusal of either returns 5
-  // with "preprocess_lua_failed" and its detail.
-  //
-  // Pipeline: applyTurnPromptConfig with config.turnPrompt.
+  // The minimal application the frame pipeline needs; the full one (rollback of the
+  // business engine's kept state) belongs with the game configuration.
+  business::BusinessGameSetup setup;
+  setup.game_name = config.gameName.empty() ? "windows" : config.gameName;
+  setup.game_mode = config.gameMode.empty() ? "standard" : config.gameMode;
+  setup.player_count = config.playerCount;
+  setup.deck_count = config.deckCount;
+  setup.play_mode = config.playMode;
+  setup.sub_mode = config.subMode;
+  setup.custom_mode_name = config.customModeName;
+  business::ConfirmationSettings confirmation;
+  confirmation.minConfirmVotes = config.minConfirmVotes;
+  confirmation.reason = config.confirmationReason;
+  std::string error;
+  if (!businessEngine->configure(setup, confirmation, config.lua.businessText, &error)) {
+    message = "lua_failed";
+    detail = error;
+    return kEngineScriptFailed;
+  }
+  if (!preprocessRules->configure(config.lua.preprocessText, &error)) {
+    message = "preprocess_lua_failed";
+    detail = error;
+    return kEngineScriptFailed;
+  }
+  preprocess::PreprocessGameContext context;
+  context.game_name = config.gameName;
+  context.game_mode = config.gameMode;
+  context.player_count = config.playerCount;
+  context.deck_count = config.deckCount;
+  if (!preprocessRules->loadNativeParams(context, &error)) {
+    message = "preprocess_lua_failed";
+    detail = error;
+    return kEngineScriptFailed;
+  }
+  (void)pipeline.applyTurnPromptConfig(config.turnPrompt);
   return kEngineOk;
 }
 

@@ -18,6 +18,8 @@
 #include "recognition/ocr_embedded_models.h"
 #include "recognition/ocr_service.h"
 #include "regions/region_analysis_state.h"
+#include "scripting/business_engine.h"
+#include "scripting/preprocess_rules_engine.h"
 #include "tallyrig.h"
 
 namespace tallyrig::engine {
@@ -39,15 +41,16 @@ struct EngineHandle {
   std::unique_ptr<inference::CardDetector> detector = inference::CardDetector::create();
   // Shared with the card-tracking script's text hooks; nothing is loaded until init.
   std::shared_ptr<ocr::OcrService> ocrService = std::make_shared<ocr::OcrService>(makeEmbeddedOcrModelSource());
-  // The business engine and the preprocessing rules engine follow the text reader
-  // here, in this order, once they exist.
+  std::unique_ptr<business::BusinessEngine> businessEngine = business::createBusinessEngine({});
+  std::unique_ptr<preprocess::PreprocessRulesEngine> preprocessRules = preprocess::createPreprocessRulesEngine("");
   config::GameConfig gameConfig;  // replaced as a whole by every successful set-game
   bool initialized = false;
   bool gameSet = false;
   uint64_t frameCounter = 0;
   bool screenBlocked = false;
   int64_t nextFrameDueMs = 0;  // the frame-rate gate's state
-  PipelineOrchestrator pipeline{&nextFrameDueMs};
+  PipelineOrchestrator pipeline{&regionAnalysis,         detector.get(),  businessEngine.get(),
+                                preprocessRules.get(),   &nextFrameDueMs, ocrService.get()};
   std::string lastError;  // empty: no error
 };
 

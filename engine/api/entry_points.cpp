@@ -97,8 +97,12 @@ int setGame(EngineHandle& handle, const char* text) {
   if (result == engine::kEngineOk) {
     handle.gameConfig = std::move(gameConfig);
     handle.resetCounters();
-    // The pipeline resets for the new game, configures its confirmation budget and
-    // rebuilds its area maps from handle.gameConfig here.
+    handle.pipeline.resetForGame();
+    tallyrig::business::ConfirmationSettings confirmation;
+    confirmation.minConfirmVotes = handle.gameConfig.minConfirmVotes;
+    confirmation.reason = handle.gameConfig.confirmationReason;
+    handle.pipeline.configureConfirmation(confirmation);
+    handle.pipeline.applyGameConfig(handle.gameConfig);
     handle.gameSet = true;
     return engine::kEngineOk;
   }
@@ -116,7 +120,8 @@ int setGame(EngineHandle& handle, const char* text) {
     setLastError(handle, result, "set_game_rollback_failed", rollbackDetail);
     return result;
   }
-  // The earlier game keeps running: the pipeline re-applies handle.gameConfig here.
+  // The earlier game keeps running.
+  handle.pipeline.applyGameConfig(handle.gameConfig);
   setLastError(handle, result, message, detail);
   return result;
 }

@@ -1,44 +1,219 @@
+// processFrame up to the detection-mode decision: bookkeeping, masking, the gate,
+// the script's parameters and colour rules, region analysis, the special areas and
+// the planner. Detection onwards is in frame_recognition.cpp.
 #include "pipeline/pipeline_orchestrator.h"
 
 #include "common/clock.h"
 #include "pipeline/block_area_mask.h"
+#include "pipeline/decide_trace.h"
+#include "pipeline/detection_mode.h"
 #include "pipeline/frame_rate_gate.h"
+#include "pipeline/frame_work.h"
+#include "pipeline/pixel_rect.h"
+#include "recognition/ocr_service.h"
+#include "regions/region_analysis_state.h"
+#include "scripting/preprocess_planner.h"
+#include "scripting/preprocess_rules_engine.h"
 
 namespace tallyrig::engine {
+namespace {
 
-PipelineOrchestrator::PipelineOrchestrator(int64_t* nextFrameDueMs) : nextFrameDueMs_(nextFrameDueMs) {}
+void copyPreprocessBlock(const preprocess::PreprocessPassResult& pass, FrameResult& out) {
+  out.preprocess.regions = pass.regions;
+  out.preprocess.rawRegionCount = pass.mergedRegionCount;
+  out.preprocess.stableRegionCount = pass.regionCount;
+  out.preprocess.samplePointCount = pass.samplePointCount;
+  out.preprocess.evidencePointCountTotal = pass.evidenceTotal;
+  out.preprocess.evidenceMaxPointCount = pass.evidenceMax;
+}
+
+void copyPassStageTimes(const preprocess::RegionAnalysisState& state, FrameResult& out) {
+  using preprocess::PassStage;
+  const auto at = [&state](PassStage stage) { return state.stageTimes[static_cast<size_t>(stage)]; };
+  out.ppSampleMs = at(PassStage::Sample);
+  out.ppClassifyMs = at(PassStage::Classify);
+  out.ppSuppressMs = at(PassStage::Suppress);
+  out.ppRingFitMs = at(PassStage::RingFit);
+  out.ppRegionsMs = at(PassStage::Regions);
+  out.ppSplitMs = at(PassStage::Split);
+  out.ppMergeMs = at(PassStage::Merge);
+  out.ppSnapshotMs = at(PassStage::Snapshot);
+  out.ppTrackMs = at(PassStage::Track);
+  out.ppAssembleMs = at(PassStage::Assemble);
+}
+
+bool hasEligibleRegion(const std::vector<preprocess::ActiveRegion>& regions, int32_t minSamplePoints) {
+  for (const preprocess::ActiveRegion& region : regions) {
+    if (region.samplePointCount >= minSamplePoints) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void PipelineOrchestrator::processFrame(FrameResult& out, uint64_t& frameCounter, bool& screenBlocked,
-                                        const config::GameConfig& config,
-                                        const preprocess::FrameInput& frame) {
-  const int64_t startNs = nowNs();
-  out.reset();
-  out.frameIndex = static_cast<int64_t>(frameCounter);
-  out.timestampMs = frame.timestampMs;
-  out.preprocessFps = kPipelineFrameRate;
-  out.nextFrameDelayMs = 66;
+                                        const config::GameConfig& config, const preprocess::FrameInput& frame) {
+  FrameWork work;
+  work.startNs = nowNs();
+  startFrame(out, frameCounter, config, frame);
 
   // Masked before the gate, so a skipped frame is masked too.
-  const preprocess::FrameInput working = copyFrameMaskingBlockAreas(pixelBuffer_, frame, config.blockAreas);
+  work.frame = copyFrameMaskingBlockAreas(frameBuffer_, frame, config.blockAreas);
 
   if (!isCadenceDue(*nextFrameDueMs_, kPipelineFrameRate, frame.timestampMs)) {
     out.type = "dropped";
     out.routeKey = "dropped";
     out.code = "cadence_skipped";
     out.nextFrameDelayMs = 66;
-    out.frameMs = msSince(startNs);
+    out.frameMs = msSince(work.startNs);
     return;
   }
 
-  // Region analysis, the planner, detection, the turn prompt, the card-tracking step
-  // with the black-screen rule (screenBlocked) and the acknowledgement run here on
-  // the working frame once they exist.
-  (void)working;
-  (void)screenBlocked;
-  out.type = "no_active";
-  out.routeKey = "no_active";
-  out.frameMs = msSince(startNs);
+  readScriptRules(work, out);
+  runRegionAnalysis(work, out, config);
+  runSpecialAreas(work, out, config);
+  if (!planFrame(work, out, frameCounter, work.startNs)) return;
+
+  detect(work, out);
+  postprocess(work, out, config);
+  checkTurnPrompt(work, out, config);
+  runCardTracking(work, out, config);
+  takeStepResults(work, out, screenBlocked, frame);
+  acknowledge(work, out);
+
+  out.ackMs = msSince(work.ackStartNs);
+  out.code = work.step.errorCode;
+  out.frameMs = msSince(work.startNs);
+  out.ocrMs = ocrService_ != nullptr ? static_cast<double>(ocrService_->lastOcrMs()) : 0.0;
   frameCounter += 1;
+}
+
+void PipelineOrchestrator::startFrame(FrameResult& out, uint64_t frameCounter, const config::GameConfig& config,
+                                      const preprocess::FrameInput& frame) {
+  out.reset();
+  if (!configApplied_) applyGameConfig(config);
+
+  out.frameIndex = static_cast<int64_t>(frameCounter);
+  out.timestampMs = frame.timestampMs;
+  out.preprocessFps = kPipelineFrameRate;
+  out.nextFrameDelayMs = 66;
+
+  if (lastFrameWidth_ > 0 && lastFrameHeight_ > 0 &&
+      (frame.width != lastFrameWidth_ || frame.height != lastFrameHeight_)) {
+    resetOnFrameSizeChange();
+  }
+  lastFrameWidth_ = frame.width;
+  lastFrameHeight_ = frame.height;
+
+  context_ = PerFrameContext{};
+  context_.frameIndex = static_cast<int64_t>(frameCounter);
+  detectorTrace_ = inference::DetectorTrace{};
+}
+
+void PipelineOrchestrator::readScriptRules(FrameWork& work, FrameResult& out) {
+  const int64_t startNs = nowNs();
+  work.nativeParams = preprocessRules_->nativeParams();
+  work.scriptRules = preprocessRules_->activeRegionColorRules();
+  out.luaResolveMs = msSince(startNs);
+}
+
+void PipelineOrchestrator::runRegionAnalysis(FrameWork& work, FrameResult& out, const config::GameConfig& config) {
+  const int64_t startNs = nowNs();
+  const int32_t width = work.frame.width;
+  const int32_t height = work.frame.height;
+
+  work.settings = config.preprocess;
+  if (work.scriptRules.ok) {
+    work.settings.evidenceMinPoints = work.scriptRules.evidence.min_points;
+    work.settings.applyToHand = work.scriptRules.evidence.apply_to_hand;
+  } else {
+    work.settings.evidenceMinPoints = config.evidence.min_points;
+    work.settings.applyToHand = config.evidence.apply_to_hand;
+  }
+  work.settings.stableMinSupportRatio = work.nativeParams.stable_min_support_ratio;
+  for (const config::NormRect& area : config.blockAreas) {
+    work.settings.excludedRects.push_back(toPixelRect(area, width, height));
+  }
+
+  work.evidenceRules = config.evidence.rules;
+  work.evidenceEnabled = config.evidence.enabled;
+  const std::vector<std::string> rejected(rejectedCandidateIds_.begin(), rejectedCandidateIds_.end());
+  work.candidates = buildUniversalCandidates(config, work.scriptRules, rejected);
+  if (work.scriptRules.ok) {
+    work.evidenceEnabled = work.scriptRules.evidence.enabled;
+    work.evidenceRules = preprocess::buildEvidenceRules(work.scriptRules.evidence);
+  }
+  if (work.evidenceEnabled) {
+    work.evidenceRules = buildDarkGlyphEvidenceRules(work.evidenceRules, work.candidates.rules);
+  }
+  work.ringRules = preprocessRules_->isLoaded()
+                       ? preprocess::toNativeColorRules(work.scriptRules.negative_ui_rings.rules)
+                       : preprocess::toNativeColorRules(config.negativeUiRing);
+
+  // runPreprocessPass runs here on the handle's region-analysis state with the working
+  // frame, work.settings, the candidate rules, the evidence rules with their flag and
+  // the ring rules, filling work.pass; until then the frame has no active regions.
+
+  out.preprocessMs = msSince(startNs);
+  copyPassStageTimes(*regionAnalysisState_, out);
+}
+
+void PipelineOrchestrator::runSpecialAreas(FrameWork& work, FrameResult& out, const config::GameConfig& config) {
+  (void)config;
+  const int64_t startNs = nowNs();
+  // The cadence tracker's region sync, the dealer-hand connection, the probe
+  // registration and the per-probe scans run here; without them no probe is sampled
+  // and the probe outcomes stay empty.
+  if (decideTraceEnabled()) {
+    writeDecideTrace(preMergeTraceText(context_.frameIndex, work.pass.regions, work.probeOutcomes));
+  }
+  // The show-card merge replaces the pass regions here.
+  copyPreprocessBlock(work.pass, out);
+  // The hand-colour bootstrap may extend the pass regions here.
+  copyPreprocessBlock(work.pass, out);
+  out.specialAreaMs = msSince(startNs);
+}
+
+bool PipelineOrchestrator::planFrame(FrameWork& work, FrameResult& out, uint64_t& frameCounter,
+                                     int64_t frameStartNs) {
+  const int64_t startNs = nowNs();
+  work.plan = preprocess::runPreprocessPlanner(*preprocessRules_, work.frame.width, work.frame.height,
+                                               context_.frameIndex, work.frame.timestampMs, work.pass.regions,
+                                               false);
+  out.preprocessMs += msSince(startNs) + out.luaResolveMs;
+
+  const std::optional<std::string> mode = detectionModeForPlanType(work.plan.plan_type);
+  out.type = mode.value_or("dropped");
+  if (!work.plan.ok || !mode) {
+    out.type = "dropped";
+    out.routeKey = "dropped";
+    out.code = work.plan.reason.empty() ? "preprocess_lua_failed" : work.plan.reason;
+    out.nextFrameDelayMs = work.plan.preprocess_fps > 0 ? 1000 / work.plan.preprocess_fps : 1000 / 15;
+    copyPreprocessBlock(work.pass, out);
+    out.frameMs = msSince(frameStartNs);
+    frameCounter += 1;
+    return false;
+  }
+
+  out.preprocessFps = work.plan.preprocess_fps;
+  out.targetSize = work.plan.target_size;
+  out.minRegionSamplePoints = work.plan.min_region_sample_points;
+  out.maxRoiUpscale = work.plan.max_roi_upscale;
+  out.overlaySplit = work.plan.overlay_split_enabled ? 1 : 0;
+  out.nextFrameDelayMs = nextFrameDelayForRate(work.plan.preprocess_fps);
+  copyPreprocessBlock(work.pass, out);
+
+  const bool eligible = hasEligibleRegion(work.pass.regions, work.plan.min_region_sample_points);
+  if (decideTraceEnabled()) {
+    writeDecideTrace(masksTraceText(context_.frameIndex, regionAnalysisState_->current, work.settings.applyToHand));
+    writeDecideTrace(decideTraceText(context_.frameIndex, work.plan.plan_type, work.plan.min_region_sample_points,
+                                     work.pass.regions, eligible));
+  }
+  if (out.type == "no_active" || !eligible) {
+    out.type = "no_active";
+    out.routeKey = "no_active";
+  }
+  return true;
 }
 
 }  // namespace tallyrig::engine

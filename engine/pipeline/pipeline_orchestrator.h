@@ -1,39 +1,172 @@
-// The per-frame pipeline inside the engine handle. Every fed frame is copied with
-// its block areas painted black and passed through the 15-per-second gate; frames
-// the gate refuses are answered as "cadence_skipped".
+// The per-frame pipeline inside the engine handle. Every fed frame is copied with its
+// block areas painted black and passed through the 15-per-second gate; an accepted
+// frame then runs the preprocessing script's parameters and colour rules, the native
+// region-analysis pass, the planner, detection by the planned mode, post-processing,
+// the card-tracking step, the black-screen rule and the acknowledgement of sampled
+// areas, in this fixed order.
 //
-// Region analysis, planning, recognition and the card-tracking step are not part of
-// the sequence yet: every accepted frame is answered as a frame without active
-// regions ("no_active").
+// The object holds pointers into the engine handle (which outlives it) and owns the
+// state that spans frames and games. Single-threaded: the host serialises every call.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "api/frame_result.h"
 #include "config/game_config.h"
+#include "config/norm_rect.h"
+#include "config/turn_prompt_config.h"
+#include "pipeline/active_region_probe.h"
+#include "pipeline/confirmation_tracker.h"
 #include "pipeline/frame_input.h"
+#include "recognition/detector_input_plan.h"
+#include "recognition/detector_result.h"
+#include "regions/hand_rule_selection.h"
+#include "rules/script_input_context.h"
+#include "scripting/business_frame_request.h"
+#include "scripting/card_suit_settings.h"
+#include "scripting/color_rule.h"
+#include "scripting/color_rule_groups.h"
+#include "scripting/confirmation_settings.h"
+#include "scripting/preprocess_native_params.h"
+
+namespace tallyrig::inference {
+class CardDetector;
+}
+namespace tallyrig::business {
+class BusinessEngine;
+}
+namespace tallyrig::ocr {
+class OcrService;
+}
+namespace tallyrig::preprocess {
+class PreprocessRulesEngine;
+struct RegionAnalysisState;
+}  // namespace tallyrig::preprocess
 
 namespace tallyrig::engine {
 
+// The universal candidate rules of a frame with the hand-rule keyword selection.
+struct UniversalCandidates {
+  std::vector<preprocess::ColorRule> rules;  // the pass's active rules
+  size_t configuredActiveCount = 0;
+  size_t appendedCount = 0;
+  preprocess::HandRuleSelection selection;
+  std::vector<std::string> candidateIds;
+  std::vector<std::string> keywordIds;
+};
+
+// What the dealer-hand connection and the hand-colour bootstrap leave for the frame
+// being processed.
+struct PerFrameContext {
+  int64_t frameIndex = 0;
+  std::vector<preprocess::ActiveRegion> bootstrapRegions;
+  std::vector<std::string> bootstrapCandidateIds;
+};
+
 class PipelineOrchestrator {
  public:
-  // nextFrameDueMs is the engine handle's frame-rate gate state; it must outlive
-  // the orchestrator.
-  explicit PipelineOrchestrator(int64_t* nextFrameDueMs);
+  // Every pointer must outlive the orchestrator; ocrService may be null.
+  PipelineOrchestrator(preprocess::RegionAnalysisState* regionAnalysisState,
+                       inference::CardDetector* cardDetector, business::BusinessEngine* businessEngine,
+                       preprocess::PreprocessRulesEngine* preprocessRules, int64_t* nextFrameDueMs,
+                       ocr::OcrService* ocrService);
 
   PipelineOrchestrator(const PipelineOrchestrator&) = delete;
   PipelineOrchestrator& operator=(const PipelineOrchestrator&) = delete;
 
   // out.frameIndex is frameCounter on entry; frameCounter advances for every
   // processed frame, never for a skipped one. screenBlocked is the handle's sticky
-  // screen-blocked state.
+  // screen-blocked state. Exceptions of a stage leave the call with the counters as
+  // they were.
   void processFrame(FrameResult& out, uint64_t& frameCounter, bool& screenBlocked,
                     const config::GameConfig& config, const preprocess::FrameInput& frame);
 
+  // Game set-up, in this order after a successful set-game: resetForGame,
+  // configureConfirmation, applyGameConfig. applyGameConfig also runs after a
+  // rolled-back set-game and before the first frame when no game was applied.
+  void applyGameConfig(const config::GameConfig& config);
+  std::vector<ActiveRegionProbe> rebuildActiveRegionProbes(const config::GameConfig& config) const;
+  bool applyTurnPromptConfig(const config::TurnPromptConfig& turnPromptConfig);
+  void configureConfirmation(const business::ConfirmationSettings& settings);
+  void resetForGame();
+  void reset();
+  void resetOnFrameSizeChange();
+
+  // The per-frame colour-rule set-up.
+  static std::vector<preprocess::ColorRule> buildDarkGlyphEvidenceRules(
+      const std::vector<preprocess::ColorRule>& evidenceRules,
+      const std::vector<preprocess::ColorRule>& activeRules);
+  static preprocess::CardSuitSettings resolveCardSuitSettings(const config::GameConfig& config,
+                                                              const preprocess::NativeParamsResult& nativeParams);
+  static UniversalCandidates buildUniversalCandidates(const config::GameConfig& config,
+                                                      const preprocess::ActiveRegionColorRules& scriptRules,
+                                                      const std::vector<std::string>& rejectedIds);
+
+  // Snake_case ids of the areas the detector tiles cover, and the tiles' area types.
+  static std::set<std::string> areasHitByDetections(const std::vector<preprocess::PlanTile>& tiles,
+                                                    const std::map<std::string, config::NormRect>& areaRects,
+                                                    const business::AreaNameMap& areaNameMap, int32_t width,
+                                                    int32_t height);
+  void applyLuaDetectionMode(business::BusinessFrameRequest& request, const std::string& type,
+                             const std::string& routeKey,
+                             const std::optional<preprocess::DetectorInputPlan>& inputPlan) const;
+
+  // Read access for tests and the handle.
+  const ConfirmationTracker& confirmation() const { return confirmation_; }
+  const std::map<std::string, config::NormRect>& areaRects() const { return areaRects_; }
+  const business::AreaNameMap& areaNameMap() const { return areaNameMap_; }
+  const std::vector<ActiveRegionProbe>& probes() const { return probes_; }
+  const std::set<std::string>& rejectedCandidateIds() const { return rejectedCandidateIds_; }
+  bool playedHistoryKnown() const { return playedHistoryKnown_; }
+  int32_t playedHistoryCount() const { return playedHistoryCount_; }
+  bool configApplied() const { return configApplied_; }
+
  private:
+  struct FrameWork;
+
+  void startFrame(FrameResult& out, uint64_t frameCounter, const config::GameConfig& config,
+                  const preprocess::FrameInput& frame);
+  void readScriptRules(FrameWork& work, FrameResult& out);
+  void runRegionAnalysis(FrameWork& work, FrameResult& out, const config::GameConfig& config);
+  void runSpecialAreas(FrameWork& work, FrameResult& out, const config::GameConfig& config);
+  bool planFrame(FrameWork& work, FrameResult& out, uint64_t& frameCounter, int64_t frameStartNs);
+  void detect(FrameWork& work, FrameResult& out);
+  void postprocess(FrameWork& work, FrameResult& out, const config::GameConfig& config);
+  void checkTurnPrompt(FrameWork& work, FrameResult& out, const config::GameConfig& config);
+  void runCardTracking(FrameWork& work, FrameResult& out, const config::GameConfig& config);
+  void takeStepResults(FrameWork& work, FrameResult& out, bool& screenBlocked,
+                       const preprocess::FrameInput& callerFrame);
+  void acknowledge(FrameWork& work, FrameResult& out);
+
+  // Members in the order of their construction.
+  preprocess::RegionAnalysisState* regionAnalysisState_;
+  inference::CardDetector* cardDetector_;
+  business::BusinessEngine* businessEngine_;
+  preprocess::PreprocessRulesEngine* preprocessRules_;
+  std::vector<uint8_t> frameBuffer_;  // the working frame's pixels, reused across frames
   int64_t* nextFrameDueMs_;
-  std::vector<uint8_t> pixelBuffer_;  // the working frame's pixels, reused across frames
+  ocr::OcrService* ocrService_;
+  PerFrameContext context_;
+  inference::DetectorTrace detectorTrace_;
+  ConfirmationTracker confirmation_;
+  // The turn-prompt detector's configuration; the detector itself joins here.
+  config::TurnPromptConfig turnPromptConfig_;
+  int32_t playedHistoryCount_ = 0;
+  bool playedHistoryKnown_ = false;
+  // The dealer-hand connection hold, the hand-observation tracker and the region
+  // cadence tracker join here.
+  int32_t lastFrameWidth_ = 0;
+  int32_t lastFrameHeight_ = 0;
+  std::set<std::string> rejectedCandidateIds_;
+  std::map<std::string, config::NormRect> areaRects_;
+  std::vector<ActiveRegionProbe> probes_;
+  business::AreaNameMap areaNameMap_;  // the business engine points at it: never replaced
+  bool configApplied_ = false;
 };
 
 }  // namespace tallyrig::engine

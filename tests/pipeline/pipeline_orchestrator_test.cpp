@@ -1,58 +1,176 @@
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <cstdlib>
 
-#include "pipeline/pipeline_orchestrator.h"
+#include "pipeline/detection_mode.h"
+#include "pipeline_fixture.h"
 
 namespace {
 
+using pipeline_test::PipelineUnderTest;
 using tallyrig::engine::FrameResult;
-using tallyrig::engine::PipelineOrchestrator;
 
-struct Pipeline {
-  int64_t nextFrameDueMs = 0;
-  uint64_t frameCounter = 0;
-  bool screenBlocked = false;
-  tallyrig::config::GameConfig config;
-  PipelineOrchestrator orchestrator{&nextFrameDueMs};
-  std::vector<uint8_t> pixels = std::vector<uint8_t>(16 * 16 * 4, 90);
-
-  FrameResult feed(int64_t timestampMs) {
-    FrameResult out;
-    out.detections.resize(3);  // must not survive the reset
-    orchestrator.processFrame(out, frameCounter, screenBlocked, config,
-                              {pixels.data(), 16, 16, 64, timestampMs});
-    return out;
-  }
-};
-
-TEST(PipelineOrchestrator, AcceptedFramesAdvanceTheCounterAndSkippedOnesDoNot) {
-  Pipeline pipeline;
-  pipeline.config.blockAreas = {{0, 0, 1, 1}};
-  const FrameResult first = pipeline.feed(1000);
+TEST(ProcessFrame, SkippedFramesAnswerCadenceSkippedAndRepeatTheNextIndex) {
+  PipelineUnderTest under;
+  under.config.blockAreas = {{0, 0, 1, 1}};
+  const FrameResult first = under.feed(1000);
   EXPECT_EQ(first.frameIndex, 0);
   EXPECT_EQ(first.type, "no_active");
   EXPECT_EQ(first.routeKey, "no_active");
   EXPECT_EQ(first.code, "");
-  EXPECT_TRUE(first.detections.empty());
-  EXPECT_GT(first.frameMs, 0.0);
-  EXPECT_EQ(pipeline.frameCounter, 1u);
-  EXPECT_EQ(pipeline.nextFrameDueMs, 1056);
+  EXPECT_EQ(under.frameCounter, 1u);
+  EXPECT_EQ(under.nextFrameDueMs, 1056);
 
-  const FrameResult skipped = pipeline.feed(1030);
+  const FrameResult skipped = under.feed(1030);
   EXPECT_EQ(skipped.frameIndex, 1);
   EXPECT_EQ(skipped.timestampMs, 1030);
   EXPECT_EQ(skipped.type, "dropped");
   EXPECT_EQ(skipped.routeKey, "dropped");
   EXPECT_EQ(skipped.code, "cadence_skipped");
   EXPECT_EQ(skipped.nextFrameDelayMs, 66);
-  EXPECT_EQ(pipeline.frameCounter, 1u);
-  EXPECT_EQ(pipeline.nextFrameDueMs, 1056);
+  EXPECT_GT(skipped.frameMs, 0.0);
+  EXPECT_EQ(skipped.luaMs, 0.0);  // nothing after the gate ran
+  EXPECT_TRUE(skipped.display.played_cards.empty());
+  EXPECT_EQ(under.frameCounter, 1u);
 
-  EXPECT_EQ(pipeline.feed(1056).frameIndex, 1);
-  EXPECT_EQ(pipeline.frameCounter, 2u);
-  EXPECT_FALSE(pipeline.screenBlocked);
-  EXPECT_EQ(pipeline.pixels[0], 90);  // the masked copy never writes the caller's pixels
+  const FrameResult next = under.feed(1056);
+  EXPECT_EQ(next.frameIndex, 1);
+  EXPECT_EQ(under.frameCounter, 2u);
+  EXPECT_EQ(under.pixels[0], 120);  // the masked copy never writes the caller's pixels
+}
+
+TEST(ProcessFrame, FrameDelayFollowsThePlannedRate) {
+  struct Case {
+    int rate;
+    int64_t delay;
+  };
+  for (const Case c : {Case{0, 66}, Case{30, 33}, Case{7, 142}, Case{1000, 1}}) {
+    SCOPED_TRACE(c.rate);
+    PipelineUnderTest under("{plan_type = \"no_active\", preprocess_fps = " + std::to_string(c.rate) + "}");
+    const FrameResult out = under.feed(1000);
+    EXPECT_EQ(out.type, "no_active");
+    EXPECT_EQ(out.nextFrameDelayMs, c.delay);
+    if (c.rate > 0) EXPECT_EQ(out.preprocessFps, c.rate);
+    EXPECT_EQ(tallyrig::engine::nextFrameDelayForRate(c.rate), c.delay);
+  }
+}
+
+TEST(ProcessFrame, PlannerExitsAndTheirCodes) {
+  struct Case {
+    const char* plan;
+    const char* type;
+    const char* routeKey;
+    const char* code;
+    int64_t delay;
+  };
+  const Case cases[] = {
+      // The script's own "dropped" decision carries no reason.
+      {R"({plan_type = "dropped", preprocess_fps = 10})", "dropped", "dropped", "preprocess_lua_failed", 100},
+      // An unknown plan type is no mode.
+      {R"({plan_type = "sideways", preprocess_fps = 0})", "dropped", "dropped", "preprocess_lua_failed", 66},
+      // A script that answers nothing.
+      {"nil", "dropped", "dropped", nullptr, 66},
+      // A script error is the failure word of the VM.
+      {R"(error("boom"))", "dropped", "dropped", nullptr, 66},
+      // Detecting plans without an eligible region are answered as no_active.
+      {R"({plan_type = "full_frame"})", "no_active", "no_active", "", 66},
+      {R"({plan_type = "packed_640"})", "no_active", "no_active", "", 66},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plan);
+    PipelineUnderTest under(c.plan);
+    const FrameResult out = under.feed(1000);
+    EXPECT_EQ(out.type, c.type);
+    EXPECT_EQ(out.routeKey, c.routeKey);
+    if (c.code != nullptr) {
+      EXPECT_EQ(out.code, c.code);
+    } else {
+      EXPECT_FALSE(out.code.empty());
+    }
+    EXPECT_EQ(out.nextFrameDelayMs, c.delay);
+    EXPECT_EQ(under.frameCounter, 1u);  // both processed exits count the frame
+    EXPECT_GT(out.frameMs, 0.0);
+  }
+}
+
+TEST(ProcessFrame, DetectionModeOfEveryPlanType) {
+  using tallyrig::engine::detectionModeForPlanType;
+  EXPECT_EQ(detectionModeForPlanType("packed"), "packed");
+  EXPECT_EQ(detectionModeForPlanType("packed_320"), "packed");
+  EXPECT_EQ(detectionModeForPlanType("packed_640"), "packed");
+  EXPECT_EQ(detectionModeForPlanType("no_active"), "no_active");
+  EXPECT_EQ(detectionModeForPlanType("full_frame"), "full_frame");
+  EXPECT_EQ(detectionModeForPlanType("full_fallback"), "full_frame");
+  EXPECT_FALSE(detectionModeForPlanType("dropped"));
+  EXPECT_FALSE(detectionModeForPlanType("Packed"));
+}
+
+TEST(ProcessFrame, NoActiveFrameStillRunsTheCardTrackingStep) {
+  PipelineUnderTest under(pipeline_test::kNoActivePlan,
+                          R"({display = {played_cards = {next = {{"H3", "S3"}}, previous = {{"RA"}, {"B5"}}}},
+                             events = {{name = "seen"}}, state = {n = 1}})");
+  const FrameResult out = under.feed(1000);
+  EXPECT_EQ(out.type, "no_active");
+  EXPECT_EQ(out.inferenceMs, 0.0);
+  EXPECT_TRUE(out.detections.empty());
+  ASSERT_EQ(out.display.played_cards.size(), 2u);
+  EXPECT_EQ(out.display.played_cards.at("next")[0][1], "S3");
+  ASSERT_EQ(out.events.size(), 1u);
+  EXPECT_NE(out.events[0].find("seen"), std::string::npos);
+  EXPECT_TRUE(out.hasState);
+  EXPECT_TRUE(under.pipeline.playedHistoryKnown());
+  EXPECT_EQ(under.pipeline.playedHistoryCount(), 3);
+  EXPECT_GT(out.luaMs, 0.0);
+  EXPECT_GE(out.frameMs, out.luaMs);
+}
+
+TEST(ProcessFrame, AFailedStepKeepsThePlayedHistoryAndReportsItsCode) {
+  PipelineUnderTest under(pipeline_test::kNoActivePlan, "nil");
+  const FrameResult out = under.feed(1000);
+  EXPECT_FALSE(out.code.empty());
+  EXPECT_FALSE(under.pipeline.playedHistoryKnown());
+  EXPECT_EQ(under.frameCounter, 1u);
+}
+
+TEST(ProcessFrame, FrameSizeChangeReopensTheGateButKeepsTheGame) {
+  PipelineUnderTest under;
+  under.feed(1000);
+  EXPECT_EQ(under.nextFrameDueMs, 1056);
+  // The same size 10 ms later is skipped; another size resets the gate first.
+  EXPECT_EQ(under.feed(1010).code, "cadence_skipped");
+  const FrameResult resized = under.feed(1020, 80, 36);
+  EXPECT_EQ(resized.type, "no_active");
+  EXPECT_EQ(resized.frameIndex, 1);
+  EXPECT_TRUE(under.pipeline.configApplied());
+  // A change of height alone counts as a change too.
+  EXPECT_EQ(under.feed(1030, 80, 40).type, "no_active");
+}
+
+TEST(ProcessFrame, AppliesTheGameBeforeTheFirstFrameWhenNobodyDid) {
+  tallyrig::preprocess::RegionAnalysisState regions;
+  auto detector = tallyrig::inference::CardDetector::create();
+  auto business = tallyrig::business::createBusinessEngine({});
+  auto preprocess = tallyrig::preprocess::createPreprocessRulesEngine("");
+  int64_t due = 0;
+  tallyrig::engine::PipelineOrchestrator pipeline{&regions, detector.get(), business.get(), preprocess.get(), &due,
+                                                  nullptr};
+  tallyrig::config::GameConfig config;
+  config.areas = {{"dealerHand", {0.1, 0.6, 0.8, 0.3}}};
+  std::vector<uint8_t> pixels(32 * 32 * 4, 50);
+  FrameResult out;
+  uint64_t counter = 0;
+  bool blocked = false;
+  pipeline.processFrame(out, counter, blocked, config, {pixels.data(), 32, 32, 128, 5});
+  EXPECT_TRUE(pipeline.configApplied());
+  EXPECT_EQ(pipeline.areaNameMap().at("dealerHand"), "dealer_hand");
+  EXPECT_EQ(counter, 1u);
+}
+
+TEST(ProcessFrame, DecideTracesAreBuiltUnderAnyValue) {
+  setenv("TALLYRIG_DECIDE_TRACE", "0", 1);
+  PipelineUnderTest under;
+  EXPECT_EQ(under.feed(1000).type, "no_active");
+  unsetenv("TALLYRIG_DECIDE_TRACE");
 }
 
 }  // namespace

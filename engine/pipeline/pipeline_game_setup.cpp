@@ -1,0 +1,111 @@
+// The pipeline object's construction, what it builds when a game is set and its resets.
+#include <string_view>
+
+#include "pipeline/pipeline_orchestrator.h"
+#include "regions/region_analysis_state.h"
+#include "rules/area_names.h"
+#include "scripting/business_engine.h"
+#include "scripting/preprocess_rules_engine.h"
+
+namespace tallyrig::engine {
+namespace {
+
+struct ShowCardArea {
+  const char* name;
+  const char* id;
+};
+
+constexpr ShowCardArea kShowCardAreas[] = {
+    {"oppositeShowCard", "opposite_show_card"}, {"left1ShowCard", "left1_show_card"},
+    {"left2ShowCard", "left2_show_card"},       {"right1ShowCard", "right1_show_card"},
+    {"right2ShowCard", "right2_show_card"},
+};
+
+// The "showCard" section's own "enabled" decides when it was given; otherwise a game
+// whose mode names a double show-card game shows cards.
+bool gameShowsCards(const config::GameConfig& config) {
+  if (config.showCardEnabledSet) return config.showCardEnabled;
+  return std::string_view(config.gameMode).find("双明") != std::string_view::npos;
+}
+
+}  // namespace
+
+PipelineOrchestrator::PipelineOrchestrator(preprocess::RegionAnalysisState* regionAnalysisState,
+                                           inference::CardDetector* cardDetector,
+                                           business::BusinessEngine* businessEngine,
+                                           preprocess::PreprocessRulesEngine* preprocessRules,
+                                           int64_t* nextFrameDueMs, ocr::OcrService* ocrService)
+    : regionAnalysisState_(regionAnalysisState),
+      cardDetector_(cardDetector),
+      businessEngine_(businessEngine),
+      preprocessRules_(preprocessRules),
+      nextFrameDueMs_(nextFrameDueMs),
+      ocrService_(ocrService) {}
+
+void PipelineOrchestrator::applyGameConfig(const config::GameConfig& config) {
+  std::map<std::string, config::NormRect> rects;
+  for (const config::AreaConfig& area : config.areas) rects[area.name] = area.rect;
+  areaRects_ = std::move(rects);
+  probes_ = rebuildActiveRegionProbes(config);
+  // Refilled in place: the business engine keeps a pointer to this map.
+  areaNameMap_.clear();
+  for (const auto& [name, rect] : areaRects_) areaNameMap_.emplace(name, business::camelToSnake(name));
+  if (businessEngine_ != nullptr) businessEngine_->setAreaNameMap(&areaNameMap_);
+  if (preprocessRules_ != nullptr) preprocessRules_->refreshForGame();
+  configApplied_ = true;
+}
+
+std::vector<ActiveRegionProbe> PipelineOrchestrator::rebuildActiveRegionProbes(
+    const config::GameConfig& config) const {
+  std::vector<ActiveRegionProbe> probes;
+  if (const auto hand = areaRects_.find("dealerHand"); hand != areaRects_.end()) {
+    probes.push_back({"dealer_hand", kHandProbeName, hand->second});
+  }
+  if (!gameShowsCards(config)) return probes;
+  for (const ShowCardArea& area : kShowCardAreas) {
+    if (const auto found = areaRects_.find(area.name); found != areaRects_.end()) {
+      probes.push_back({area.id, kShowCardProbeName, found->second});
+    }
+  }
+  return probes;
+}
+
+bool PipelineOrchestrator::applyTurnPromptConfig(const config::TurnPromptConfig& turnPromptConfig) {
+  turnPromptConfig_ = turnPromptConfig;
+  // TurnPromptDetector::configure takes the configuration here once the detector
+  // exists; its answer is whether the configuration is usable.
+  return turnPromptConfig_.isUsable();
+}
+
+void PipelineOrchestrator::configureConfirmation(const business::ConfirmationSettings& settings) {
+  confirmation_.configure(settings);
+}
+
+void PipelineOrchestrator::reset() {
+  if (regionAnalysisState_ != nullptr) regionAnalysisState_->reset();
+  // The cadence tracker, the dealer-hand connection hold and the hand-observation
+  // tracker (cleared) reset here once they exist.
+  rejectedCandidateIds_.clear();
+  context_ = PerFrameContext{};
+  detectorTrace_ = inference::DetectorTrace{};
+  confirmation_.reset();
+  // The turn-prompt detector's runtime state resets here; its configuration stays.
+  playedHistoryCount_ = 0;
+  playedHistoryKnown_ = false;
+}
+
+void PipelineOrchestrator::resetForGame() {
+  reset();
+  // The hand-observation tracker allows its initial observations again here.
+}
+
+void PipelineOrchestrator::resetOnFrameSizeChange() {
+  *nextFrameDueMs_ = 0;
+  if (regionAnalysisState_ != nullptr) regionAnalysisState_->reset();
+  // The cadence tracker, the connection hold, the hand-observation tracker (cleared,
+  // then initial observations allowed) and the turn-prompt detector reset here.
+  context_.bootstrapRegions.clear();
+  context_.bootstrapCandidateIds.clear();
+}
+
+}  // namespace tallyrig::engine
