@@ -1,0 +1,19 @@
+#include "regions/region_analysis_state.h"
+
+namespace tallyrig::preprocess {
+
+void RegionAnalysisState::reset() {
+  lastTimestampMs = 0;
+  previous = PointClassification{};
+  current = PointClassification{};
+  tracks.clear();
+  nextTrackId = 1;
+  ringFit.reset();
+  rawRegions.clear();
+  rawRegionNotes.clear();
+  regionStats = RegionStats{};
+  grid = SampleGrid{};
+  gridKey = GridKey{};
+}
+
+}  // namespace tallyrig::preprocess

@@ -1,0 +1,15 @@
+// Work buffers the region stages reuse from frame to frame; they carry nothing
+// from one frame to the next, only their capacity.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tallyrig::preprocess {
+
+struct RegionScratch {
+  std::vector<uint8_t> visited;  // one byte per grid point
+  std::vector<int> queue;        // grid indices of the component being grown
+};
+
+}  // namespace tallyrig::preprocess

@@ -1,0 +1,83 @@
+// RGBA frames drawn by the tests: a table colour, filled rectangles and rings.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "pipeline/frame_input.h"
+
+namespace tallyrig::testing {
+
+struct Rgb {
+  uint8_t r = 0;
+  uint8_t g = 0;
+  uint8_t b = 0;
+};
+
+inline constexpr Rgb kTableGreen{30, 110, 60};
+inline constexpr Rgb kCardWhite{245, 245, 240};
+inline constexpr Rgb kGlyphBlack{20, 20, 25};
+inline constexpr Rgb kHandGrey{170, 168, 165};
+inline constexpr Rgb kTimerOrange{240, 140, 20};
+
+class SyntheticFrame {
+ public:
+  SyntheticFrame(int width, int height, Rgb background, int padding = 0)
+      : width_(width), height_(height), stride_(4 * width + padding),
+        pixels_(static_cast<size_t>(stride_) * height, 0) {
+    fillRect(0, 0, width, height, background);
+  }
+
+  void setPixel(int x, int y, Rgb colour) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    uint8_t* p = &pixels_[static_cast<size_t>(y) * stride_ + 4 * static_cast<size_t>(x)];
+    p[0] = colour.r, p[1] = colour.g, p[2] = colour.b, p[3] = 255;
+  }
+
+  void fillRect(int x, int y, int w, int h, Rgb colour) {
+    for (int py = y; py < y + h; ++py) {
+      for (int px = x; px < x + w; ++px) setPixel(px, py, colour);
+    }
+  }
+
+  // Annulus between the two radii; angles from gapStart over gapLength radians
+  // (measured like atan2 on image coordinates) are left undrawn.
+  void drawRing(double cx, double cy, double innerRadius, double outerRadius, Rgb colour,
+                double gapStart = 0.0, double gapLength = 0.0) {
+    const int x0 = static_cast<int>(std::floor(cx - outerRadius - 1));
+    const int x1 = static_cast<int>(std::ceil(cx + outerRadius + 1));
+    const int y0 = static_cast<int>(std::floor(cy - outerRadius - 1));
+    const int y1 = static_cast<int>(std::ceil(cy + outerRadius + 1));
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const double d = std::hypot(x - cx, y - cy);
+        if (d < innerRadius || d > outerRadius) continue;
+        double angle = std::atan2(y - cy, x - cx);
+        if (angle < 0) angle += 2 * std::numbers::pi;
+        double offset = angle - gapStart;
+        if (offset < 0) offset += 2 * std::numbers::pi;
+        if (gapLength > 0 && offset < gapLength) continue;
+        setPixel(x, y, colour);
+      }
+    }
+  }
+
+  preprocess::FrameInput input(int64_t timestampMs = 0) const {
+    return {pixels_.data(), width_, height_, stride_, timestampMs};
+  }
+
+  const uint8_t* pixels() const { return pixels_.data(); }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int stride() const { return stride_; }
+
+ private:
+  int width_;
+  int height_;
+  int stride_;
+  std::vector<uint8_t> pixels_;
+};
+
+}  // namespace tallyrig::testing
