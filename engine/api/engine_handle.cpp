@@ -25,7 +25,7 @@ int EngineHandle::applyGameConfig(const config::GameConfig& config, std::string&
     detail = error;
     return kEngineScriptFailed;
   }
-  if (!preprocessRules->configure(config.lua.preprocessText, &error)) {
+  if (!preprocessEngine->configure(config.lua.preprocessText, &error)) {
     message = "preprocess_lua_failed";
     detail = error;
     return kEngineScriptFailed;
@@ -35,7 +35,7 @@ int EngineHandle::applyGameConfig(const config::GameConfig& config, std::string&
   context.game_mode = config.gameMode;
   context.player_count = config.playerCount;
   context.deck_count = config.deckCount;
-  if (!preprocessRules->loadNativeParams(context, &error)) {
+  if (!preprocessEngine->loadNativeParams(context, &error)) {
     message = "preprocess_lua_failed";
     detail = error;
     return kEngineScriptFailed;

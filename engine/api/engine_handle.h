@@ -42,7 +42,7 @@ struct EngineHandle {
   // Shared with the card-tracking script's text hooks; nothing is loaded until init.
   std::shared_ptr<ocr::OcrService> ocrService = std::make_shared<ocr::OcrService>(makeEmbeddedOcrModelSource());
   std::unique_ptr<business::BusinessEngine> businessEngine = business::createBusinessEngine({});
-  std::unique_ptr<preprocess::PreprocessRulesEngine> preprocessRules = preprocess::createPreprocessRulesEngine("");
+  std::unique_ptr<preprocess::PreprocessRulesEngine> preprocessEngine = preprocess::createPreprocessRulesEngine("");
   config::GameConfig gameConfig;  // replaced as a whole by every successful set-game
   bool initialized = false;
   bool gameSet = false;
@@ -50,7 +50,7 @@ struct EngineHandle {
   bool screenBlocked = false;
   int64_t nextFrameDueMs = 0;  // the frame-rate gate's state
   PipelineOrchestrator pipeline{&regionAnalysis,         detector.get(),  businessEngine.get(),
-                                preprocessRules.get(),   &nextFrameDueMs, ocrService.get()};
+                                preprocessEngine.get(),   &nextFrameDueMs, ocrService.get()};
   std::string lastError;  // empty: no error
 };
 

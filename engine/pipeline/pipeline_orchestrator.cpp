@@ -11,6 +11,7 @@
 #include "pipeline/frame_work.h"
 #include "pipeline/pixel_rect.h"
 #include "recognition/ocr_service.h"
+#include "regions/preprocess_pass.h"
 #include "regions/region_analysis_state.h"
 #include "scripting/preprocess_planner.h"
 #include "scripting/preprocess_rules_engine.h"
@@ -150,9 +151,8 @@ void PipelineOrchestrator::runRegionAnalysis(FrameWork& work, FrameResult& out, 
                        ? preprocess::toNativeColorRules(work.scriptRules.negative_ui_rings.rules)
                        : preprocess::toNativeColorRules(config.negativeUiRing);
 
-  // runPreprocessPass runs here on the handle's region-analysis state with the working
-  // frame, work.settings, the candidate rules, the evidence rules with their flag and
-  // the ring rules, filling work.pass; until then the frame has no active regions.
+  preprocess::runPreprocessPass(*regionAnalysisState_, work.pass, work.frame, work.settings, work.candidates.rules,
+                                work.evidenceRules, work.evidenceEnabled, work.ringRules);
 
   out.preprocessMs = msSince(startNs);
   copyPassStageTimes(*regionAnalysisState_, out);
