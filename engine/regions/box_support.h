@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "pipeline/pixel_rect.h"
 #include "config/preprocess_settings.h"
+#include "pipeline/pixel_rect.h"
 #include "regions/point_classification.h"
 #include "regions/sample_grid.h"
 

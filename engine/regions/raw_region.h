@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/pixel_rect.h"
 #include "config/preprocess_settings.h"
+#include "pipeline/pixel_rect.h"
 #include "regions/box_support.h"
 #include "regions/point_classification.h"
 #include "regions/region_scratch.h"
@@ -27,7 +27,6 @@ struct RawRegion {
   double pointDensity = 0.0;  // componentPointCount / max(1, w * h)
   double supportRatio = 0.0;  // component's active points / max(1, samplePointCount)
 };
-
 
 // Diagnostic note of one component of the regions stage; nothing depends on it.
 struct RawRegionDecision {

@@ -19,7 +19,7 @@ bool isKind(const LuaValue* value, LuaValue::Kind kind) {
 
 // An integer, or a finite number truncated toward zero, that fits int32.
 std::optional<int32_t> readInt32(const LuaValue& object, std::string_view key) {
-  const LuaValue* member = object.find(std::string(key));
+  const LuaValue* member = object.find(key);
   if (member == nullptr) return std::nullopt;
   const std::optional<int64_t> value = member->toInteger();
   if (!value || *value < std::numeric_limits<int32_t>::min() ||
@@ -30,7 +30,7 @@ std::optional<int32_t> readInt32(const LuaValue& object, std::string_view key) {
 }
 
 std::optional<bool> readBool(const LuaValue& object, std::string_view key) {
-  const LuaValue* member = object.find(std::string(key));
+  const LuaValue* member = object.find(key);
   if (!isKind(member, LuaValue::Kind::Bool)) return std::nullopt;
   return member->boolValue;
 }
