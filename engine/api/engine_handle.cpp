@@ -9,10 +9,19 @@ int EngineHandle::applyGameConfig(const config::GameConfig& config, std::string&
   (void)config;
   (void)message;
   (void)detail;
-  // The business engine takes the game here (setup, confirmation settings and
-  // config.lua.businessText); a refusal returns 5 with "lua_failed" and its reason.
-  // The preprocessing rules engine takes config.lua.preprocessText and loads its
-  // native parameters here; a refusal returns 5 with "preprocess_lua_failed".
+  // Business engine: BusinessEngine::configure with the game setup (game name or
+  // "windows", mode or "standard", the counts and the three mode texts,
+  // show_played_card_record and quick_black_screen_bypass true, card_config empty,
+  // game_config_source "windows_minimal", ocr_available false), the confirmation
+  // settings (minConfirmVotes, confirmationReason, no window statistics) and
+  // config.lua.businessText; a refusal returns 5 with "lua_failed" and its detail.
+  //
+  // Preprocessing rules engine: PreprocessRulesEngine::configure with
+  // config.lua.preprocessText, then loadNativeParams with the game context (name and
+  // mode as given, empty strategy texts, the counts); a refusal of either returns 5
+  // with "preprocess_lua_failed" and its detail.
+  //
+  // Pipeline: applyTurnPromptConfig with config.turnPrompt.
   return kEngineOk;
 }
 

@@ -1,9 +1,10 @@
 // The one object behind the opaque pointer of the C-style interface.
 //
-// It holds the state the entry points read and write: the current game
-// configuration, the lifecycle flags, the counters carried from frame to frame,
-// the pipeline and the last-error document. The card detector, the shared text
-// reader and the two script engines join it as they are built.
+// It owns every piece of engine state: the region-analysis state, the card
+// detector, the shared text reader, the current game configuration, the lifecycle
+// flags, the counters carried from frame to frame, the pipeline and the last-error
+// document. Members are built in declaration order and released in reverse, so the
+// pipeline goes before everything it points into.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "recognition/card_detector.h"
 #include "recognition/ocr_embedded_models.h"
 #include "recognition/ocr_service.h"
+#include "regions/region_analysis_state.h"
 #include "tallyrig.h"
 
 namespace tallyrig::engine {
@@ -32,10 +34,13 @@ struct EngineHandle {
   // no last-error document.
   void resetCounters();
 
+  preprocess::RegionAnalysisState regionAnalysis;  // reset by the pipeline on game start and size change
   std::unique_ptr<inference::CardDetector> detector = inference::CardDetector::create();
   // Shared with the card-tracking script's text hooks; nothing is loaded until init.
   std::shared_ptr<ocr::OcrService> ocrService = std::make_shared<ocr::OcrService>(makeEmbeddedOcrModelSource());
-  config::GameConfig gameConfig;
+  // The business engine and the preprocessing rules engine follow the text reader
+  // here, in this order, once they exist.
+  config::GameConfig gameConfig;  // replaced as a whole by every successful set-game
   bool initialized = false;
   bool gameSet = false;
   uint64_t frameCounter = 0;

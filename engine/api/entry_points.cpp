@@ -106,6 +106,9 @@ int setGame(EngineHandle& handle, const char* text) {
     setLastError(handle, result, message, detail);
     return result;
   }
+  // Re-applying the earlier game clears the business engine's kept checkpoint, last
+  // good display and step count; they are to be kept before the first application
+  // and restored after a successful rollback, so the running game's plays survive.
   std::string rollbackMessage;
   std::string rollbackDetail;
   if (handle.applyGameConfig(snapshot, rollbackMessage, rollbackDetail) != engine::kEngineOk) {

@@ -1,10 +1,9 @@
 // The game configuration document, handed to tallyrig_set_game whenever counting
 // starts. Every member is optional: the parser starts from the defaults and takes
-// only what the document gives in the expected JSON type.
+// only what the document gives in the expected JSON type. Only the size limit, text
+// that is not a JSON object and a refused "turnPrompt" object fail a document.
 //
-// The record holds the sections the engine reads so far; the game identity, areas,
-// turn prompt, colour rules, region-analysis settings, confirmation and card-suit
-// sections join it as one reader each in parseEngineConfig.
+// A plain value type: copies are deep (set-game keeps one as its snapshot).
 #pragma once
 
 #include <cstdint>
@@ -12,21 +11,71 @@
 #include <string_view>
 #include <vector>
 
+#include "config/area_list.h"
+#include "config/color_rule_config.h"
 #include "config/inference_settings.h"
 #include "config/lua_overrides.h"
+#include "config/model_entry.h"
 #include "config/norm_rect.h"
+#include "config/preprocess_settings.h"
 #include "config/route_defaults.h"
+#include "config/turn_prompt_config.h"
+#include "scripting/card_suit_settings.h"
+#include "scripting/color_rule.h"
 
 namespace tallyrig::config {
 
 struct GameConfig {
-  // Painted black in every fed frame; filled by the "areas" reader.
-  std::vector<NormRect> blockAreas;
+  int32_t schemaVersion = 1;
+  std::string schemaVersionWarning;  // recorded only
+  // "game"
+  std::string gameName;
+  std::string gameMode;
+  std::string playMode;
+  std::string subMode;
+  std::string customModeName;
+  int32_t playerCount = 4;
+  int32_t deckCount = 1;
+  // "areas": the named areas (at most 32, in byte order of their document keys) and
+  // the show-card block.
+  std::vector<AreaConfig> areas;
+  bool showCardPresent = false;     // "showCard" is an object
+  bool showCardEnabled = false;     // its "enabled"
+  bool showCardEnabledSet = false;  // whether "enabled" was given as a boolean at all
+  OptionalNormRect oppositeShowCard;
+  OptionalNormRect left1ShowCard;
+  OptionalNormRect left2ShowCard;
+  OptionalNormRect right1ShowCard;
+  OptionalNormRect right2ShowCard;
+  TurnPromptConfig turnPrompt;
+  std::vector<NormRect> blockAreas;  // painted black in every fed frame, at most 32
+  std::vector<NormRect> ocrAreasGong;
+  std::vector<NormRect> ocrAreasLiangPai;
+  // "colorRules"
+  std::vector<preprocess::ColorRule> active;
+  std::vector<preprocess::ColorRule> keywordDirect;
+  std::vector<preprocess::ColorRule> universalCandidates;
+  std::vector<preprocess::ColorRule> negativeUiRing;
+  ColorRuleEvidence evidence;
+  PreprocessSettings preprocess;
+  // "runtimeConfig"
+  int32_t minConfirmVotes = 4;
+  std::string confirmationReason = "default_no_complete_window";
+  // The card-suit overrides; `valid` says whether the section was given at all.
+  preprocess::CardSuitScriptSettings cardSuit;
+  // "runtimeCapabilities", recorded only
+  bool capabilityCardSuit = true;
+  bool capabilityWildJoker = true;
   InferenceSettings inference;
+  // "models", recorded only: a game never changes the loaded models.
+  ModelEntry packed320;
+  ModelEntry packed640;
+  ModelEntry fullFallback;
+  std::string modelsWarning;
   LuaOverrides lua;
   std::vector<RouteDefault> routes;  // the three defaults on success
   bool ok = false;
-  int32_t code = 0;
+  int32_t code = 0;  // 2 unreadable document, 3 refused turn prompt
   std::string detail;
 };
 

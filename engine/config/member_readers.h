@@ -19,6 +19,21 @@ void readDoubleMember(const nlohmann::json& object, std::string_view key, double
 
 void readStringMember(const nlohmann::json& object, std::string_view key, std::string& target);
 
+void readBoolMember(const nlohmann::json& object, std::string_view key, bool& target);
+
+// The member, or null when object is not an object or lacks it.
+const nlohmann::json* findMember(const nlohmann::json& object, std::string_view key);
+
+// The member when it is a JSON object, else null.
+const nlohmann::json* findObjectMember(const nlohmann::json& object, std::string_view key);
+
+// Readers that say what they found; the target is written only on kRead.
+enum class MemberStatus { kMissing = 0, kRead = 1, kWrongType = 2 };
+
+MemberStatus readBoolStatus(const nlohmann::json& object, std::string_view key, bool& target);
+MemberStatus readIntStatus(const nlohmann::json& object, std::string_view key, int32_t& target);
+MemberStatus readDoubleStatus(const nlohmann::json& object, std::string_view key, double& target);
+
 // "schemaVersion": a positive integer is taken; otherwise the version stays and the
 // warning says why ("schemaVersion_not_positive", "schemaVersion_not_integer").
 void readSchemaVersion(const nlohmann::json& root, int32_t& version, std::string& warning);

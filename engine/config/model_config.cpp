@@ -4,18 +4,6 @@
 #include "config/member_readers.h"
 
 namespace tallyrig::config {
-namespace {
-
-void readModelsSection(const nlohmann::json& root, ModelConfig& config) {
-  auto it = root.find("models");
-  if (it == root.end() || !it->is_object()) return;
-  parseModelEntry(*it, "packed320", config.packed320);
-  parseModelEntry(*it, "packed640", config.packed640);
-  parseModelEntry(*it, "fullFallback", config.fullFallback);
-  config.modelsWarning = packed320WidthWarning(config.packed320);
-}
-
-}  // namespace
 
 ModelConfig parseModelConfig(std::string_view text) {
   ModelConfig config;
@@ -27,7 +15,7 @@ ModelConfig parseModelConfig(std::string_view text) {
     return config;
   }
   readSchemaVersion(*root, config.schemaVersion, config.schemaVersionWarning);
-  readModelsSection(*root, config);
+  parseModelsSection(*root, config.packed320, config.packed640, config.fullFallback, config.modelsWarning);
   parseInferenceSettings(*root, config.inference);
   config.routes = defaultRoutes();
   config.ok = true;
