@@ -3,15 +3,39 @@
 # Every embedded file is found at run time by its path relative to the source
 # root through tallyrig::embeddedResource() (engine/common/embedded_resources.h).
 
+# tallyrig_embed_files(<target> [FILES <file>...] [GENERATED <name> <file>]...)
+# A file of FILES is found by its path relative to the source root; a GENERATED file
+# (written into the build tree by a build step) by the name given before it.
 function(tallyrig_embed_files target)
+  cmake_parse_arguments(PARSE_ARGV 1 EMBED "" "" "FILES;GENERATED")
+  set(names "")
+  set(paths "")
+  foreach(file IN LISTS EMBED_FILES)
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${file}")
+    list(APPEND names "${rel}")
+    list(APPEND paths "${file}")
+  endforeach()
+  list(LENGTH EMBED_GENERATED generated_length)
+  math(EXPR odd "${generated_length} % 2")
+  if(odd)
+    message(FATAL_ERROR "tallyrig_embed_files: GENERATED takes pairs of name and file")
+  endif()
+  while(EMBED_GENERATED)
+    list(POP_FRONT EMBED_GENERATED name file)
+    if(name IN_LIST names)
+      message(FATAL_ERROR "tallyrig_embed_files: ${name} is embedded twice")
+    endif()
+    list(APPEND names "${name}")
+    list(APPEND paths "${file}")
+  endwhile()
+
   set(asm "${CMAKE_CURRENT_BINARY_DIR}/embedded_files.S")
   set(table "${CMAKE_CURRENT_BINARY_DIR}/embedded_files_table.cpp")
   set(asm_text "")
   set(decl_text "")
   set(entry_text "")
   set(index 0)
-  foreach(file IN LISTS ARGN)
-    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${file}")
+  foreach(rel file IN ZIP_LISTS names paths)
     set(sym "tallyrig_embedded_${index}")
     string(APPEND asm_text
       "    .section .rodata.${sym},\"a\",@progbits\n"
@@ -46,6 +70,6 @@ ${entry_text}};
 extern const int kEmbeddedEntryCount = ${index};
 }  // namespace tallyrig::detail
 " @ONLY)
-  set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${ARGN}")
+  set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${paths}")
   target_sources(${target} PRIVATE "${asm}" "${table}")
 endfunction()
