@@ -1,0 +1,89 @@
+// BusinessEngine: runs the card-tracking script once per frame in its own sandboxed
+// VM. It decides which script text runs (a replacement text from the game
+// configuration or the embedded bundle), carries the script's checkpoint and the last
+// good display from frame to frame, and turns every failure into a step result with a
+// display and a fixed error code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "rules/display_model.h"
+#include "rules/script_input_context.h"
+#include "rules/script_output.h"
+#include "scripting/business_engine_config.h"
+#include "scripting/business_frame_request.h"
+#include "scripting/business_game_setup.h"
+#include "scripting/business_step_result.h"
+#include "scripting/confirmation_settings.h"
+#include "scripting/lua_value.h"
+#include "scripting/lua_vm.h"
+
+namespace tallyrig::business {
+
+class BusinessEngine {
+ public:
+  explicit BusinessEngine(BusinessEngineConfig config);
+  ~BusinessEngine();
+  BusinessEngine(const BusinessEngine&) = delete;
+  BusinessEngine& operator=(const BusinessEngine&) = delete;
+
+  // Starts the game afresh with a new VM. False: the requested script is not the one
+  // running; errorOut (when given) holds "windows_lua_compile_failed" or
+  // "windows_lua_main_missing" (a refused replacement text; the embedded bundle runs
+  // instead) or "windows_lua_script_unavailable" (nothing runs).
+  bool configure(BusinessGameSetup setup, ConfirmationSettings confirmation, const std::string& overrideText,
+                 std::string* errorOut = nullptr);
+  // One frame. Never throws.
+  BusinessStepResult step(const BusinessFrameRequest& request);
+  // Both do nothing before the first configure.
+  void updateConfirmation(ConfirmationSettings confirmation);
+  void setAreaNameMap(const AreaNameMap* areaNameMap);
+
+ private:
+  std::unique_ptr<LuaVm> createVm() const;
+  void installVm(std::unique_ptr<LuaVm> vm);
+  bool configureUnlocked(BusinessGameSetup setup, ConfirmationSettings confirmation,
+                         const std::string& overrideText, std::string* errorOut);
+  void loadEmbeddedBundle(const std::string& reason);
+  BusinessStepResult runStep(const BusinessFrameRequest& request);
+  BusinessStepResult runStepAfterException(const BusinessFrameRequest& request);
+  void acceptOutput(ScriptOutput output, const DisplayModel& fallback, BusinessStepResult& result);
+  void applyFallback(const DisplayModel& fallback, BusinessStepResult& result) const;
+
+  const BusinessEngineConfig config_;
+  std::mutex mutex_;
+  std::unique_ptr<LuaVm> vm_;
+  std::optional<ScriptInputContext> inputContext_;
+  BusinessGameSetup setup_;
+  std::optional<LuaValue> checkpoint_;
+  std::optional<DisplayModel> lastGoodDisplay_;
+  int64_t stepCounter_ = 0;
+  bool scriptLoaded_ = false;
+};
+
+// The engine handle's one business engine; no VM and no input context until the first
+// configure.
+std::unique_ptr<BusinessEngine> createBusinessEngine(BusinessEngineConfig config);
+void destroyBusinessEngine(std::unique_ptr<BusinessEngine>& engine);
+
+// The error code of a failure word: "output_not_table" -> "windows_lua_output_invalid",
+// "main_missing" -> "windows_lua_main_missing", any other -> "windows_lua_execute_failed".
+std::string errorCodeFor(const std::string& word);
+
+struct MappedScriptOutput {
+  bool ok = false;  // reading the output did not throw
+  ScriptOutput output;
+  // The script module that failed this frame, when the script reported one.
+  std::optional<std::string> moduleFailure;
+};
+
+MappedScriptOutput mapScriptOutput(const LuaValue& value);
+
+// The text of the embedded card-tracking bundle; empty when it was not linked in.
+std::string_view embeddedTrackingBundle();
+
+}  // namespace tallyrig::business

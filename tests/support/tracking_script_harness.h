@@ -1,0 +1,173 @@
+// Drives the embedded card-tracking bundle frame by frame on a real LuaVm, the way the
+// business engine does: each frame's input comes from buildScriptInput, its output is
+// read with readScriptOutput and the checkpoint is carried to the next frame by the
+// host's rules. A `native.perform_ocr` stand-in records every call and answers from a
+// test-supplied function, so scenarios of several frames can be written as tables:
+//
+//   TrackingScriptHarness harness({.extraSource = kStandInModules});
+//   auto outcomes = harness.runFrames({{.cards = {card("R5", 0.4f, 0.5f)}}, {}});
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/norm_rect.h"
+#include "recognition/card_detection.h"
+#include "rules/script_input.h"
+#include "rules/script_output.h"
+#include "scripting/business_engine.h"
+#include "scripting/lua_value.h"
+#include "scripting/lua_vm.h"
+
+namespace tallyrig::testing {
+
+inline postprocess::CardDetection card(std::string label, float x, float y, float w = 0.03f, float h = 0.06f) {
+  postprocess::CardDetection detection;
+  detection.label = std::move(label);
+  detection.confidence = 0.9f;
+  detection.x = x;
+  detection.y = y;
+  detection.w = w;
+  detection.h = h;
+  return detection;
+}
+
+// A four-seat table as the game configuration names its areas.
+inline std::map<std::string, config::NormRect> defaultTableAreas() {
+  return {
+      {"dealer", {0.30, 0.50, 0.40, 0.15}},   {"dealerHand", {0.10, 0.75, 0.80, 0.20}},
+      {"previous", {0.05, 0.25, 0.25, 0.25}}, {"next", {0.70, 0.25, 0.25, 0.25}},
+      {"opposite", {0.30, 0.10, 0.40, 0.15}}, {"bottomCard", {0.40, 0.00, 0.20, 0.08}},
+  };
+}
+
+struct OcrCall {
+  int64_t frame = 0;
+  std::vector<std::string> keywords;
+  business::LuaValue region;
+};
+
+// One frame of a scenario; everything left out is an empty frame.
+struct ScriptFrame {
+  std::vector<postprocess::CardDetection> cards;
+  std::optional<int64_t> monotonicNowMs;
+  std::vector<std::string> observedAreaTypes;
+  bool observedAllAreas = false;
+  std::string observationSource;
+};
+
+struct ScriptFrameOutcome {
+  business::LuaValue input;  // what main received, without the VM's reset reason
+  business::LuaCallResult call;
+  business::ScriptOutput output;  // read only when the call succeeded
+
+  // A member of the raw output table (null when absent), e.g. "lua_perf".
+  const business::LuaValue* raw(std::string_view key) const { return call.value.find(key); }
+  std::optional<std::string> failureStage() const { return business::scriptModuleFailure(call.value); }
+};
+
+class TrackingScriptHarness {
+ public:
+  struct Options {
+    business::BusinessGameSetup setup;
+    business::ConfirmationSettings confirmation;
+    std::map<std::string, config::NormRect> areas = defaultTableAreas();
+    // Lua run after the bundle in the same chunk, e.g. stand-ins for modules not
+    // written yet or probe functions a test calls through vm().
+    std::string extraSource;
+    int32_t imageWidth = 1920;
+    int32_t imageHeight = 1080;
+    bool ocrAvailable = true;
+    int64_t instructionLimit = business::LuaVm::kDefaultInstructionLimit;
+  };
+
+  TrackingScriptHarness() : TrackingScriptHarness(Options{}) {}
+  explicit TrackingScriptHarness(Options options)
+      : options_(std::move(options)),
+        context_(business::makeScriptInputContext(business::BusinessGameSetup(options_.setup),
+                                                  business::ConfirmationSettings(options_.confirmation))) {
+    business::LuaHooks hooks;
+    hooks.log = [this](const std::string& level, const std::string& message) {
+      logLines_.push_back(level + ": " + message);
+    };
+    hooks.performOcrAvailable = [this] { return options_.ocrAvailable; };
+    hooks.performOcr = [this](const std::vector<std::string>& keywords, const business::LuaValue& region) {
+      ocrCalls_.push_back({frameCounter_, keywords, region});
+      return ocrAnswer_ ? ocrAnswer_(keywords, region) : false;
+    };
+    vm_ = business::LuaVm::create(std::move(hooks), options_.instructionLimit, "=lua_scripts", true);
+    source_ = std::string(business::embeddedTrackingBundle());
+    if (!options_.extraSource.empty()) source_ += "\n" + options_.extraSource + "\n";
+    std::string error;
+    loaded_ = vm_->setSource(source_.data(), source_.size(), &error);
+    EXPECT_TRUE(loaded_) << "the card-tracking bundle did not load: " << error;
+  }
+
+  // How native.perform_ocr answers; without one it answers false.
+  void answerOcr(std::function<bool(const std::vector<std::string>&, const business::LuaValue&)> answer) {
+    ocrAnswer_ = std::move(answer);
+  }
+
+  ScriptFrameOutcome runFrame(const ScriptFrame& frame) {
+    ScriptFrameOutcome outcome;
+    frameCounter_ += 1;
+    business::ScriptFrameInput input;
+    input.detections = frame.cards;
+    input.areas = options_.areas;
+    input.imageWidth = options_.imageWidth;
+    input.imageHeight = options_.imageHeight;
+    input.frameCounter = frameCounter_;
+    input.monotonicNowMs = frame.monotonicNowMs;
+    input.ocrAvailable = options_.ocrAvailable;
+    input.state = checkpoint_;
+    input.observedAreaTypes = frame.observedAreaTypes;
+    input.observedAllAreas = frame.observedAllAreas;
+    input.observationSource = frame.observationSource;
+    outcome.input = business::buildScriptInput(context_, std::move(input));
+    outcome.call = vm_->call("main", outcome.input);
+    if (!outcome.call.ok) return outcome;  // the host keeps its checkpoint
+    outcome.output = business::readScriptOutput(outcome.call.value);
+    if (outcome.output.hasState) {
+      checkpoint_ = outcome.output.state;
+    } else {
+      checkpoint_.reset();
+    }
+    return outcome;
+  }
+
+  std::vector<ScriptFrameOutcome> runFrames(const std::vector<ScriptFrame>& frames) {
+    std::vector<ScriptFrameOutcome> outcomes;
+    for (const auto& frame : frames) outcomes.push_back(runFrame(frame));
+    return outcomes;
+  }
+
+  bool loaded() const { return loaded_; }
+  int64_t frameCounter() const { return frameCounter_; }
+  const std::optional<business::LuaValue>& checkpoint() const { return checkpoint_; }
+  void setCheckpoint(std::optional<business::LuaValue> checkpoint) { checkpoint_ = std::move(checkpoint); }
+  const std::vector<OcrCall>& ocrCalls() const { return ocrCalls_; }
+  // Every native.log line as "level: message".
+  const std::vector<std::string>& logLines() const { return logLines_; }
+  business::LuaVm& vm() { return *vm_; }
+
+ private:
+  Options options_;
+  business::ScriptInputContext context_;
+  std::unique_ptr<business::LuaVm> vm_;
+  std::string source_;
+  bool loaded_ = false;
+  int64_t frameCounter_ = 0;
+  std::optional<business::LuaValue> checkpoint_;
+  std::function<bool(const std::vector<std::string>&, const business::LuaValue&)> ocrAnswer_;
+  std::vector<OcrCall> ocrCalls_;
+  std::vector<std::string> logLines_;
+};
+
+}  // namespace tallyrig::testing
