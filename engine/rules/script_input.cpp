@@ -27,8 +27,7 @@ void addIfNonBlank(Entries& entries, std::string_view key, const std::optional<s
   if (value && hasNonBlank(*value)) entries.emplace_back(key, text(*value));
 }
 
-LuaValue detectionsToLuaValue(const std::vector<postprocess::CardDetection>& detections,
-                              bool wildJokers) {
+LuaValue detectionsToLuaValue(const std::vector<postprocess::CardDetection>& detections, bool wildJokers) {
   std::vector<LuaValue> points;
   points.reserve(detections.size());
   for (const auto& detection : detections) points.push_back(detectionToLuaValue(detection, wildJokers));
@@ -42,8 +41,7 @@ std::string scriptAreaName(const ScriptInputContext& context, const std::string&
   return camelToSnake(name);
 }
 
-LuaValue areasToLuaValue(const ScriptInputContext& context,
-                         const std::map<std::string, config::NormRect>& areas) {
+LuaValue areasToLuaValue(const ScriptInputContext& context, const std::map<std::string, config::NormRect>& areas) {
   Entries entries;
   entries.reserve(areas.size());
   for (const auto& [name, rect] : areas) entries.emplace_back(scriptAreaName(context, name), rectToLuaValue(rect));

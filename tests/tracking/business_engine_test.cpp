@@ -1,10 +1,11 @@
+#include "scripting/business_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "scripting/business_engine.h"
 #include "support/tracking_script_harness.h"
 
 namespace tallyrig::business {
@@ -45,9 +46,7 @@ std::unique_ptr<BusinessEngine> makeEngine(BusinessEngineConfig config = {}) {
   return createBusinessEngine(std::move(config));
 }
 
-const LuaValue& seenBy(const BusinessStepResult& result) {
-  return *result.events.at(0).find("properties");
-}
+const LuaValue& seenBy(const BusinessStepResult& result) { return *result.events.at(0).find("properties"); }
 
 void expectFailedStep(const BusinessStepResult& result) {
   EXPECT_FALSE(result.ok);
@@ -329,12 +328,9 @@ TEST(BusinessEngine, ModuleFailureIsAFailedStepThatKeepsTheLastGoodDisplayAndThe
 
 TEST(ErrorCodeFor, MapsFailureWordsExactly) {
   const std::pair<const char*, const char*> cases[] = {
-      {"output_not_table", "windows_lua_output_invalid"},
-      {"main_missing", "windows_lua_main_missing"},
-      {"main_failed", "windows_lua_execute_failed"},
-      {"output_not_table ", "windows_lua_execute_failed"},
-      {"Main_missing", "windows_lua_execute_failed"},
-      {"", "windows_lua_execute_failed"},
+      {"output_not_table", "windows_lua_output_invalid"}, {"main_missing", "windows_lua_main_missing"},
+      {"main_failed", "windows_lua_execute_failed"},      {"output_not_table ", "windows_lua_execute_failed"},
+      {"Main_missing", "windows_lua_execute_failed"},     {"", "windows_lua_execute_failed"},
   };
   for (const auto& [word, code] : cases) EXPECT_EQ(errorCodeFor(word), code) << word;
 }

@@ -60,8 +60,8 @@ std::vector<std::string> keysOf(const LuaValue& object) {
 }
 
 const std::vector<std::string>& seats() {
-  static const std::vector<std::string> names = {"dealer", "left1", "left2", "next", "opposite", "previous", "right1",
-                                                 "right2"};
+  static const std::vector<std::string> names = {"dealer",   "left1",    "left2",  "next",
+                                                 "opposite", "previous", "right1", "right2"};
   return names;
 }
 
@@ -117,9 +117,9 @@ TEST(TrackingBundle, FirstFrameStartsAFreshSchema2CheckpointWithAllSeats) {
   const LuaValue& state = out.output.state;
   EXPECT_EQ(state.find("schema_version")->intValue, 2);
   EXPECT_EQ(keysOf(*state.find("players")), seats());
-  const std::vector<std::string> playerKeys = {"last_finalized_play", "last_finalized_play_with_color",
-                                               "played_history", "played_history_bounds",
-                                               "played_history_is_single_line", "played_history_timestamps"};
+  const std::vector<std::string> playerKeys = {
+      "last_finalized_play",   "last_finalized_play_with_color", "played_history",
+      "played_history_bounds", "played_history_is_single_line",  "played_history_timestamps"};
   for (const auto& seat : seats()) EXPECT_EQ(keysOf(*state.find("players")->find(seat)), playerKeys) << seat;
   EXPECT_EQ(state.find("players")->find("dealer")->find("played_history")->toJson(), R"([["5","7"]])");
   EXPECT_EQ(state.find("gong")->toJson(),
@@ -146,16 +146,16 @@ TEST(TrackingBundle, CheckpointHygieneDropsUnknownAndRuntimeKeys) {
       {"schema_version", LuaValue::fromInteger(1)},
       {"legacy_counter", LuaValue::fromInteger(9)},
       {"ocr_scan_index", LuaValue::fromInteger(4)},
-      {"players", LuaValue::fromEntriesCopy({
-                      {"dealer", LuaValue::fromEntriesCopy({
-                                     {"played_history", LuaValue::fromArray({LuaValue::fromArray(
-                                                            {LuaValue::fromString("A")})})},
-                                     {"current_seq", LuaValue::fromArray({LuaValue::fromInteger(40)})},
-                                     {"nickname", LuaValue::fromString("me")},
-                                 })},
-                      {"left9", LuaValue::fromEntries({})},
-                      {"opposite", LuaValue::fromString("not a table")},
-                  })},
+      {"players",
+       LuaValue::fromEntriesCopy({
+           {"dealer", LuaValue::fromEntriesCopy({
+                          {"played_history", LuaValue::fromArray({LuaValue::fromArray({LuaValue::fromString("A")})})},
+                          {"current_seq", LuaValue::fromArray({LuaValue::fromInteger(40)})},
+                          {"nickname", LuaValue::fromString("me")},
+                      })},
+           {"left9", LuaValue::fromEntries({})},
+           {"opposite", LuaValue::fromString("not a table")},
+       })},
   }));
   auto out = harness.runFrame(ScriptFrame::withCards({card("RK", 0.4f, 0.55f)}));
   ASSERT_TRUE(out.call.ok) << out.call.error;
@@ -235,8 +235,7 @@ TEST(TrackingBundle, AreaProcessorFailureStopsBeforeTheGameLogic) {
   auto harness = withStandIns();
   harness.setCheckpoint(LuaValue::fromEntriesCopy({{"screen_blocked", LuaValue::fromBool(true)}}));
   // The stand-in fails when the input carries this flag; the checkpoint rides along.
-  auto input = LuaValue::fromEntriesCopy({{"fail_area", LuaValue::fromBool(true)},
-                                          {"state", *harness.checkpoint()}});
+  auto input = LuaValue::fromEntriesCopy({{"fail_area", LuaValue::fromBool(true)}, {"state", *harness.checkpoint()}});
   LuaCallResult call = harness.vm().call("main", input);
   ASSERT_TRUE(call.ok) << call.error;
   EXPECT_EQ(scriptModuleFailure(call.value), "area_processor");
@@ -325,7 +324,8 @@ end
     const char* name;
     bool daDaA;
   };
-  for (const Case& c : {Case{"打大A", true}, Case{"打 大 a", true}, Case{"欢乐打大A升级", true}, Case{"打大B", false}}) {
+  for (const Case& c :
+       {Case{"打大A", true}, Case{"打 大 a", true}, Case{"欢乐打大A升级", true}, Case{"打大B", false}}) {
     auto input = LuaValue::fromEntriesCopy({{"game_name", LuaValue::fromString(c.name)}});
     LuaCallResult call = harness.vm().call("main", input);
     ASSERT_TRUE(call.ok) << call.error;
