@@ -3,9 +3,8 @@
 // It owns every piece of engine state: the region-analysis state, the card
 // detector, the shared text reader, the current game configuration, the lifecycle
 // flags, the counters carried from frame to frame, the pipeline and the last-error
-// document. Members
-// are built in declaration order and released in reverse, so the pipeline goes
-// before everything it points into.
+// document. Members are built in declaration order and released in reverse, so the
+// pipeline goes before everything it points into.
 #pragma once
 
 #include <cstdint>

@@ -12,8 +12,8 @@ namespace {
 constexpr std::string_view kBigJoker = "大王";
 constexpr std::string_view kSmallJoker = "小王";
 
-constexpr std::array<std::string_view, 15> kCanonicalTexts = {
-    "2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A", kBigJoker, kSmallJoker};
+constexpr std::array<std::string_view, 15> kCanonicalTexts = {"2",  "3", "4", "5", "6", "7",       "8",        "9",
+                                                              "10", "J", "Q", "K", "A", kBigJoker, kSmallJoker};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kAliases = {{
     {"two", "2"},

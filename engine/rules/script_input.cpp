@@ -8,6 +8,7 @@
 #include "recognition/card_labels.h"
 #include "rules/area_names.h"
 #include "rules/blank_text.h"
+#include "scripting/card_suit_settings.h"
 
 namespace tallyrig::business {
 namespace {
@@ -22,27 +23,11 @@ LuaValue integer(int64_t value) { return LuaValue::fromInteger(value); }
 
 LuaValue boolean(bool value) { return LuaValue::fromBool(value); }
 
-bool contains(std::string_view haystack, std::string_view needle) {
-  return haystack.find(needle) != std::string_view::npos;
-}
-
-// Wild-joker games ("微乐" with "510K" or "五十K", ASCII letters compared upper-cased)
-// send every wild card and joker as the big joker.
-bool wildJokerGame(std::string_view gameName, std::string_view gameMode) {
-  std::string joined(gameName);
-  joined.append(gameMode);
-  for (char& c : joined) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return contains(joined, "微乐") && (contains(joined, "510K") || contains(joined, "五十K"));
-}
-
 void addIfNonBlank(Entries& entries, std::string_view key, const std::optional<std::string>& value) {
   if (value && hasNonBlank(*value)) entries.emplace_back(key, text(*value));
 }
 
-LuaValue detectionsToLuaValue(const std::vector<postprocess::CardDetection>& detections,
-                              bool wildJokers) {
+LuaValue detectionsToLuaValue(const std::vector<postprocess::CardDetection>& detections, bool wildJokers) {
   std::vector<LuaValue> points;
   points.reserve(detections.size());
   for (const auto& detection : detections) points.push_back(detectionToLuaValue(detection, wildJokers));
@@ -56,8 +41,7 @@ std::string scriptAreaName(const ScriptInputContext& context, const std::string&
   return camelToSnake(name);
 }
 
-LuaValue areasToLuaValue(const ScriptInputContext& context,
-                         const std::map<std::string, config::NormRect>& areas) {
+LuaValue areasToLuaValue(const ScriptInputContext& context, const std::map<std::string, config::NormRect>& areas) {
   Entries entries;
   entries.reserve(areas.size());
   for (const auto& [name, rect] : areas) entries.emplace_back(scriptAreaName(context, name), rectToLuaValue(rect));
@@ -157,7 +141,7 @@ LuaValue detectionToLuaValue(const postprocess::CardDetection& detection, bool w
 
 LuaValue buildScriptInput(const ScriptInputContext& context, ScriptFrameInput frame) {
   const BusinessGameSetup& setup = context.setup();
-  const bool wildJokers = wildJokerGame(setup.game_name, setup.game_mode);
+  const bool wildJokers = preprocess::isWildJokerGame(setup.game_name, setup.game_mode);
 
   Entries entries;
   entries.reserve(30);

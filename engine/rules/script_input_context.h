@@ -34,8 +34,7 @@ class ScriptInputContext {
 };
 
 // A context without an area-name map, built at every game configuration.
-inline ScriptInputContext makeScriptInputContext(BusinessGameSetup&& setup,
-                                                 ConfirmationSettings&& confirmation) {
+inline ScriptInputContext makeScriptInputContext(BusinessGameSetup&& setup, ConfirmationSettings&& confirmation) {
   return ScriptInputContext(std::move(setup), std::move(confirmation));
 }
 

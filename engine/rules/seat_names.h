@@ -8,8 +8,8 @@
 
 namespace tallyrig::business {
 
-inline constexpr std::array<std::string_view, 8> kSeatNames = {
-    "dealer", "previous", "next", "opposite", "left1", "left2", "right1", "right2"};
+inline constexpr std::array<std::string_view, 8> kSeatNames = {"dealer", "previous", "next",   "opposite",
+                                                               "left1",  "left2",    "right1", "right2"};
 
 // The index of an exact, case-sensitive seat name.
 std::optional<int> seatIndexFromName(const std::string& name);

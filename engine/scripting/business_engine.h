@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "rules/display_model.h"
 #include "rules/script_input_context.h"
@@ -46,8 +47,8 @@ class BusinessEngine {
  private:
   std::unique_ptr<LuaVm> createVm() const;
   void installVm(std::unique_ptr<LuaVm> vm);
-  bool configureUnlocked(BusinessGameSetup setup, ConfirmationSettings confirmation,
-                         const std::string& overrideText, std::string* errorOut);
+  bool configureUnlocked(BusinessGameSetup setup, ConfirmationSettings confirmation, const std::string& overrideText,
+                         std::string* errorOut);
   void loadEmbeddedBundle(const std::string& reason);
   BusinessStepResult runStep(const BusinessFrameRequest& request);
   BusinessStepResult runStepAfterException(const BusinessFrameRequest& request);

@@ -17,7 +17,7 @@ namespace tallyrig::business {
 
 struct BusinessEngineConfig {
   int64_t instructionLimit = LuaVm::kDefaultInstructionLimit;  // handed to every VM the host creates
-  LuaHooks hooks;  // each VM gets its own copy
+  LuaHooks hooks;                                              // each VM gets its own copy
   // Lets the text reader see the frame while the script runs (null after the script);
   // may be empty.
   std::function<void(const preprocess::FrameInput*)> frameObserver;

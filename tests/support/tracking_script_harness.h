@@ -5,7 +5,7 @@
 // test-supplied function, so scenarios of several frames can be written as tables:
 //
 //   TrackingScriptHarness harness({.extraSource = kStandInModules});
-//   auto outcomes = harness.runFrames({{.cards = {card("R5", 0.4f, 0.5f)}}, {}});
+//   auto outcomes = harness.runFrames({ScriptFrame::withCards({card("R5", 0.4f, 0.5f)}), {}});
 #pragma once
 
 #include <gtest/gtest.h>
@@ -55,7 +55,14 @@ struct OcrCall {
 };
 
 // One frame of a scenario; everything left out is an empty frame.
+//   ScriptFrame::withCards({card("R5", 0.4f, 0.5f)})
 struct ScriptFrame {
+  static ScriptFrame withCards(std::vector<postprocess::CardDetection> cards) {
+    ScriptFrame frame;
+    frame.cards = std::move(cards);
+    return frame;
+  }
+
   std::vector<postprocess::CardDetection> cards;
   std::optional<int64_t> monotonicNowMs;
   std::vector<std::string> observedAreaTypes;

@@ -1,10 +1,11 @@
+#include "rules/script_input.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "rules/area_names.h"
-#include "rules/script_input.h"
 #include "support/tracking_script_harness.h"
 
 namespace tallyrig::business {
@@ -34,19 +35,42 @@ TEST(ScriptInput, KeysComeInTheirFixedOrderWithEveryOptionalPart) {
   frame.observationSource = "packed";
   frame.monotonicNowMs = 1234;
   const LuaValue input = buildScriptInput(defaultContext(), std::move(frame));
-  const std::vector<std::string> expected = {
-      "recognized_pts", "areas", "ocr_areas_gong", "ocr_areas_liang_pai", "state", "game_name", "game_mode",
-      "player_count", "deck_count", "play_mode", "sub_mode", "custom_mode_name", "show_played_card_record",
-      "quick_black_screen_bypass", "card_config", "image_size", "image_width", "image_height", "runtime_config",
-      "runtime_capabilities", "frame_counter", "ocr_available", "game_config_source", "area_config_versions",
-      "observed_areas_all", "observed_area_types", "observed_areas", "observation_source", "monotonic_now_ms"};
+  const std::vector<std::string> expected = {"recognized_pts",
+                                             "areas",
+                                             "ocr_areas_gong",
+                                             "ocr_areas_liang_pai",
+                                             "state",
+                                             "game_name",
+                                             "game_mode",
+                                             "player_count",
+                                             "deck_count",
+                                             "play_mode",
+                                             "sub_mode",
+                                             "custom_mode_name",
+                                             "show_played_card_record",
+                                             "quick_black_screen_bypass",
+                                             "card_config",
+                                             "image_size",
+                                             "image_width",
+                                             "image_height",
+                                             "runtime_config",
+                                             "runtime_capabilities",
+                                             "frame_counter",
+                                             "ocr_available",
+                                             "game_config_source",
+                                             "area_config_versions",
+                                             "observed_areas_all",
+                                             "observed_area_types",
+                                             "observed_areas",
+                                             "observation_source",
+                                             "monotonic_now_ms"};
   EXPECT_EQ(keysOf(input), expected);
 }
 
 TEST(ScriptInput, OptionalPartsAreAbsentWhenTheFrameHasNone) {
   const LuaValue input = buildScriptInput(defaultContext(), ScriptFrameInput{});
-  for (const char* key : {"state", "observed_areas_all", "observed_area_types", "observed_areas",
-                          "observation_source", "monotonic_now_ms", "runtime_reset_reason"}) {
+  for (const char* key : {"state", "observed_areas_all", "observed_area_types", "observed_areas", "observation_source",
+                          "monotonic_now_ms", "runtime_reset_reason"}) {
     EXPECT_EQ(input.find(key), nullptr) << key;
   }
   ASSERT_NE(input.find("recognized_pts"), nullptr);
@@ -101,7 +125,7 @@ TEST(ScriptInput, ConfirmationCarriesWindowStatisticsOnlyWhenPresent) {
   const LuaValue withStats = buildScriptInput(context, ScriptFrameInput{});
   confirmation = withStats.find("runtime_config")->find("confirmation");
   EXPECT_EQ(keysOf(*confirmation), (std::vector<std::string>{"min_confirm_votes", "reason", "window_start", "avg320_ms",
-                                                              "avg640_ms", "sum_avg_ms", "count320", "count640"}));
+                                                             "avg640_ms", "sum_avg_ms", "count320", "count640"}));
   EXPECT_EQ(confirmation->find("window_start")->kind, LuaValue::Kind::Integer);
   EXPECT_EQ(confirmation->find("avg640_ms")->kind, LuaValue::Kind::Number);
   EXPECT_EQ(confirmation->find("count640")->kind, LuaValue::Kind::Integer);
@@ -158,9 +182,9 @@ TEST(ScriptInput, ObservationKeysAreWrittenTogetherWhenAnyIsSet) {
 
 TEST(ScriptInput, KeptCheckpointIsCarriedWhole) {
   ScriptFrameInput frame;
-  frame.state = LuaValue::fromEntriesCopy(
-      {{"players", LuaValue::fromEntriesCopy({{"dealer", LuaValue::fromEntries({})}})},
-       {"ocr_scan_index", LuaValue::fromInteger(3)}});
+  frame.state =
+      LuaValue::fromEntriesCopy({{"players", LuaValue::fromEntriesCopy({{"dealer", LuaValue::fromEntries({})}})},
+                                 {"ocr_scan_index", LuaValue::fromInteger(3)}});
   const std::string expected = frame.state->toJson();
   const LuaValue input = buildScriptInput(defaultContext(), std::move(frame));
   EXPECT_EQ(input.find("state")->toJson(), expected);
@@ -216,9 +240,9 @@ TEST(DetectionToLuaValueEntries, ComeInOrderWithNumbersForBounds) {
   detection.source_area_type = "dealer";
   detection.suit = "♥";
   const LuaValue point = detectionToLuaValue(detection, false);
-  EXPECT_EQ(keysOf(point), (std::vector<std::string>{"base_card", "colored_card", "label", "original_label", "confidence",
-                                                     "bounds", "track_id", "source_region_id", "source_area_type",
-                                                     "suit"}));
+  EXPECT_EQ(keysOf(point),
+            (std::vector<std::string>{"base_card", "colored_card", "label", "original_label", "confidence", "bounds",
+                                      "track_id", "source_region_id", "source_area_type", "suit"}));
   EXPECT_EQ(point.find("confidence")->kind, LuaValue::Kind::Number);
   EXPECT_EQ(point.find("bounds")->toJson(), R"({"h":0.0625,"w":0.125,"x":0.25,"y":0.5})");
 }
@@ -229,8 +253,12 @@ TEST(DetectionToLuaValueEntries, BlankOptionalTextsAreLeftOutAndOthersSentUntrim
     bool sent;
   };
   const Case cases[] = {
-      {std::nullopt, false},         {std::string(), false},           {std::string(" \t\n\r\v\f"), false},
-      {std::string("\x1c\x1d\x1e\x1f"), false}, {std::string(" 7 "), true}, {std::string("\x08"), true},
+      {std::nullopt, false},
+      {std::string(), false},
+      {std::string(" \t\n\r\v\f"), false},
+      {std::string("\x1c\x1d\x1e\x1f"), false},
+      {std::string(" 7 "), true},
+      {std::string("\x08"), true},
   };
   for (const auto& c : cases) {
     auto detection = card("R5", 0, 0);

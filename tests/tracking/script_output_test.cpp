@@ -1,3 +1,5 @@
+#include "rules/script_output.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -6,7 +8,6 @@
 
 #include "rules/card_text.h"
 #include "rules/fallback_display.h"
-#include "rules/script_output.h"
 #include "rules/seat_names.h"
 #include "scripting/lua_vm.h"
 #include "support/tracking_script_harness.h"
@@ -116,8 +117,9 @@ TEST(ScriptOutput, RemainingCardsKeepIntegralCountsThatFitInt32) {
 }
 
 TEST(ScriptOutput, CardCountMapsExpandInKeyOrder) {
-  DisplayModel d = displayOf("{da_da_a_cards_to_restore = {two = 1, A = 2, K = 0, Q = 600, R5 = 3},"
-                             " dealer_eaten_danzi_cards = {x = 1.9, ['10'] = 512, ['9'] = 513}}");
+  DisplayModel d = displayOf(
+      "{da_da_a_cards_to_restore = {two = 1, A = 2, K = 0, Q = 600, R5 = 3},"
+      " dealer_eaten_danzi_cards = {x = 1.9, ['10'] = 512, ['9'] = 513}}");
   EXPECT_EQ(d.da_da_a_cards_to_restore, (Cards{"A", "A", "2"}));
   ASSERT_EQ(d.dealer_eaten_danzi_cards.size(), 513u);
   EXPECT_EQ(d.dealer_eaten_danzi_cards.front(), "10");
@@ -159,13 +161,20 @@ TEST(ScriptOutput, ModuleFailureIsReadFromTheScriptsPerformanceRecord) {
 
 TEST(CardText, CanonicalTextsAndAliases) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"10", "10"},     {"ten", "10"},   {"TEN", "10"},      {"Two", "2"},  {"j", "J"},        {"A", "A"},
-      {"a", "A"},       {"d", "大王"},   {" x ", "小王"},    {"大王", "大王"}, {"R5", std::nullopt}, {" 5", std::nullopt},
-      {"5 ", std::nullopt}, {"eleven", std::nullopt}, {"", std::nullopt}, {"BK", std::nullopt},
+      {"10", "10"},         {"ten", "10"},
+      {"TEN", "10"},        {"Two", "2"},
+      {"j", "J"},           {"A", "A"},
+      {"a", "A"},           {"d", "大王"},
+      {" x ", "小王"},      {"大王", "大王"},
+      {"R5", std::nullopt}, {" 5", std::nullopt},
+      {"5 ", std::nullopt}, {"eleven", std::nullopt},
+      {"", std::nullopt},   {"BK", std::nullopt},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(normalizeCardText(text), expected) << "'" << text << "'";
   EXPECT_EQ(normalizeJokerLetter("a"), "a");
-  EXPECT_EQ(normalizeJokerLetter("\x1f" "d\n"), "大王");
+  EXPECT_EQ(normalizeJokerLetter("\x1f"
+                                 "d\n"),
+            "大王");
   EXPECT_EQ(normalizeJokerLetter(" XX "), " XX ");
 }
 
