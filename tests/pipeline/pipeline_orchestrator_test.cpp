@@ -50,7 +50,9 @@ TEST(ProcessFrame, FrameDelayFollowsThePlannedRate) {
     const FrameResult out = under.feed(1000);
     EXPECT_EQ(out.type, "no_active");
     EXPECT_EQ(out.nextFrameDelayMs, c.delay);
-    if (c.rate > 0) EXPECT_EQ(out.preprocessFps, c.rate);
+    if (c.rate > 0) {
+      EXPECT_EQ(out.preprocessFps, c.rate);
+    }
     EXPECT_EQ(tallyrig::engine::nextFrameDelayForRate(c.rate), c.delay);
   }
 }

@@ -1,0 +1,82 @@
+// Drawn table frames fed through the C-style interface with the embedded models.
+// The embedded detector models are still the fixture models: a mostly red cell reads
+// as "RA", so the cards drawn here carry red faces and come back as "RA" cards.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/synthetic_frame.h"
+#include "table_frames.h"
+#include "tallyrig.h"
+
+namespace {
+
+using nlohmann::json;
+using tallyrig::testing::kTableGreen;
+using tallyrig::testing::SyntheticFrame;
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 540;
+
+struct Engine {
+  Engine() {
+    EXPECT_EQ(tallyrig_init(handle.get(), "{}"), 0);
+    EXPECT_EQ(tallyrig_set_game(handle.get(), R"({"game": {"name": "斗地主", "mode": "经典"}})"), 0);
+  }
+
+  json feed(const SyntheticFrame& frame) {
+    const tallyrig_frame view{frame.pixels(), frame.width(), frame.height(), frame.stride(), timestampMs};
+    timestampMs += 67;
+    std::unique_ptr<char, decltype(&tallyrig_free_string)> text(tallyrig_feed(handle.get(), &view),
+                                                                &tallyrig_free_string);
+    EXPECT_NE(text, nullptr);
+    return text ? json::parse(text.get()) : json();
+  }
+
+  std::unique_ptr<tallyrig_handle, decltype(&tallyrig_destroy)> handle{tallyrig_create(), &tallyrig_destroy};
+  int64_t timestampMs = 1000;
+};
+
+TEST(TableEndToEnd, CardsInAPlayAreaComeBackFromThePackedRoute) {
+  Engine engine;
+  SyntheticFrame frame(kWidth, kHeight, kTableGreen);
+  pipeline_e2e::drawCards(frame, 380, 200, 2);
+  json result;
+  for (int index = 0; index < 5; ++index) result = engine.feed(frame);
+
+  EXPECT_EQ(result["frameIndex"], 4);
+  EXPECT_EQ(result["plan"]["type"], "packed") << result.dump();
+  const std::string route = result["plan"]["routeKey"];
+  EXPECT_TRUE(route == "packed_320" || route == "packed_640") << route;
+  ASSERT_FALSE(result["preprocess"]["regions"].empty()) << result.dump();
+  ASSERT_FALSE(result["recognized"].empty()) << result.dump();
+  for (const json& card : result["recognized"]) {
+    EXPECT_EQ(card["original_label"], "RA") << card.dump();
+    // Mapped back onto the frame, centred inside the drawn cards.
+    const json& bounds = card["bounds"];
+    const double x = bounds["x"].get<double>() + bounds["w"].get<double>() / 2;
+    const double y = bounds["y"].get<double>() + bounds["h"].get<double>() / 2;
+    EXPECT_GT(x * kWidth, 370);
+    EXPECT_LT(x * kWidth, 580);
+    EXPECT_GT(y * kHeight, 190);
+    EXPECT_LT(y * kHeight, 335);
+  }
+  const json& diagnostic = result["diagnostic"]["timings"];
+  EXPECT_GT(diagnostic["inferenceMs"].get<double>(), 0.0);
+  EXPECT_GE(diagnostic["frameMs"].get<double>(), diagnostic["inferenceMs"].get<double>());
+}
+
+TEST(TableEndToEnd, AnEmptyTableIsAnsweredWithoutDetection) {
+  Engine engine;
+  const SyntheticFrame frame(kWidth, kHeight, kTableGreen);
+  json result;
+  for (int index = 0; index < 3; ++index) result = engine.feed(frame);
+  EXPECT_EQ(result["plan"]["type"], "no_active");
+  EXPECT_EQ(result["plan"]["routeKey"], "no_active");
+  EXPECT_TRUE(result["recognized"].empty());
+}
+
+}  // namespace
