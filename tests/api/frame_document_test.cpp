@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine_test_support.h"
 
@@ -51,11 +54,27 @@ TEST(FrameDocument, CadenceSkippedFrameHasItsExactText) {
             expectedDocument(R"({"frameIndex":1,"timestampMs":1030)", "dropped", "cadence_skipped"));
 }
 
-TEST(FrameDocument, AcceptedFrameIsAFrameWithoutActiveRegions) {
+TEST(FrameDocument, AcceptedFrameRunsEveryStage) {
   auto handle = makeEngine(EngineState::GameSet);
-  const std::string accepted = feedText(handle.get(), 1000);
-  EXPECT_EQ(withMeasuredTimesMasked(accepted),
-            expectedDocument(R"({"frameIndex":0,"timestampMs":1000)", "no_active", nullptr));
+  const nlohmann::ordered_json accepted = nlohmann::ordered_json::parse(feedText(handle.get(), 1000));
+  std::vector<std::string> keys;
+  for (const auto& item : accepted.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"frameIndex", "timestampMs", "nextFrameDelayMs", "plan", "preprocess",
+                                            "recognized", "display", "events", "sessionLogs", "state",
+                                            "diagnostic"}));
+  // A plain frame has no active region: the built-in planner's values, no detection.
+  EXPECT_EQ(accepted["plan"]["type"], "no_active");
+  EXPECT_EQ(accepted["plan"]["routeKey"], "no_active");
+  EXPECT_EQ(accepted["plan"]["preprocess_fps"], 15);
+  EXPECT_TRUE(accepted["recognized"].empty());
+  const auto& timings = accepted["diagnostic"]["timings"];
+  EXPECT_EQ(timings.size(), 22u);
+  EXPECT_EQ(timings["inferenceMs"], 0.0);
+  // The region pass and the card-tracking step ran and were timed.
+  EXPECT_GT(timings["ppClassifyMs"].get<double>(), 0.0);
+  EXPECT_GT(timings["luaMs"].get<double>(), 0.0);
+  EXPECT_GE(timings["preprocessMs"].get<double>(), timings["luaResolveMs"].get<double>());
+  EXPECT_GT(accepted["preprocess"]["samplePointCount"].get<int>(), 0);
 }
 
 TEST(FrameDocument, NegativeFirstTimestampWaitsForTheGateStart) {
