@@ -92,6 +92,15 @@ TEST(ProcessFrame, PlannerExitsAndTheirCodes) {
     EXPECT_EQ(out.nextFrameDelayMs, c.delay);
     EXPECT_EQ(under.frameCounter, 1u);  // both processed exits count the frame
     EXPECT_GT(out.frameMs, 0.0);
+    // The region pass ran before the planner; the card-tracking step runs only after
+    // a successful plan.
+    EXPECT_GT(out.ppClassifyMs, 0.0);
+    EXPECT_GE(out.preprocessMs, out.luaResolveMs);
+    EXPECT_EQ(out.luaMs > 0.0, std::string(c.type) != "dropped");
+    if (std::string(c.type) == "dropped") {
+      EXPECT_EQ(out.preprocessFps, 15);  // the plan values keep their reset values
+      EXPECT_EQ(out.overlaySplit, 0);
+    }
   }
 }
 
