@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "regions/box_support.h"
 #include "regions/region_tracks.h"
+#include "support/grid_field.h"
 
 namespace {
 
@@ -277,6 +279,75 @@ TEST(RegionTracks, CoveringRingRectangle) {
   EXPECT_EQ(findCoveringRingRect({0, 0, 4, 4}, nullptr), "");
   const std::vector<NamedRect> none;
   EXPECT_EQ(findCoveringRingRect({0, 0, 4, 4}, &none), "");
+}
+
+// A track confirmed and emitted with the box (20, 20, 60, 60) over a block of
+// active points, re-measured on a grid of 5 x 5 pixel cells.
+struct EmittedOverGrid {
+  tallyrig::testing::GridField field{40, 40};
+  Tracker t;
+  const PixelRect emitted{20, 20, 60, 60};
+  BoxSupport emittedSupport;
+
+  EmittedOverGrid() {
+    field.seedBlock(4, 4, 12, 12);
+    field.evidence(6, 6);
+    t.measure = {&field.grid, &field.classification};
+    for (int i = 0; i < 3; ++i) t.step({region(20, 20, 60, 60)});
+    emittedSupport = measureBoxSupport(field.grid, field.classification, emitted, field.settings);
+  }
+  // Smaller, 100 % inside the emitted box, steady enough to match.
+  const std::vector<ActiveRegion>& shrink() { return t.step({region(20, 20, 60, 50, 0.9, 20, 0)}); }
+};
+
+TEST(RegionTracks, SmallerRegionInsideTheEmittedBoxReEmitsTheOldBox) {
+  EmittedOverGrid g;
+  ASSERT_EQ(g.t.out.size(), 1u);
+  ASSERT_GT(g.emittedSupport.samplePointCount, 100);
+  const auto& out = g.shrink();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].recordState, "active");
+  EXPECT_EQ(out[0].stableFrameCount, 4);
+  EXPECT_EQ(out[0].y, 20);
+  EXPECT_EQ(out[0].h, 60);
+  EXPECT_EQ(out[0].samplePointCount, g.emittedSupport.samplePointCount);
+  EXPECT_EQ(out[0].evidencePointCount, 1);
+  EXPECT_DOUBLE_EQ(out[0].supportRatio, static_cast<double>(g.emittedSupport.activePointCount) /
+                                            g.emittedSupport.samplePointCount);
+  EXPECT_EQ(g.t.tracks[0].box.height, 50);  // the track follows the region itself
+}
+
+TEST(RegionTracks, WithoutGridTheOldBoxKeepsTheRegionsCounts) {
+  EmittedOverGrid g;
+  g.t.measure = {};
+  const auto& out = g.shrink();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].h, 60);
+  EXPECT_EQ(out[0].samplePointCount, 20);
+  EXPECT_DOUBLE_EQ(out[0].supportRatio, 0.9);
+}
+
+TEST(RegionTracks, QuietEmittedBoxConsumesTheSmallerRegionWithOneExitProbe) {
+  EmittedOverGrid g;
+  g.field.seedBlock(4, 4, 12, 12, false);  // the cards left, their seeds linger
+  const auto& out = g.shrink();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].recordState, "exit_probe");
+  EXPECT_EQ(out[0].h, 60);
+  EXPECT_EQ(out[0].stableFrameCount, 3);
+  EXPECT_EQ(out[0].samplePointCount, g.emittedSupport.samplePointCount);
+  EXPECT_EQ(out[0].evidencePointCount, 1);
+  EXPECT_EQ(g.t.reasons(), std::vector<std::string>{"covered-consumed"});
+  const RegionTrack& track = g.t.tracks[0];
+  EXPECT_EQ(track.missingFrameCount, 1);
+  EXPECT_EQ(track.stableFrameCount, 3);
+  EXPECT_EQ(track.box.height, 60);
+  EXPECT_EQ(track.samplePointCount, 50);
+
+  EXPECT_TRUE(g.shrink().empty());
+  EXPECT_EQ(g.t.tracks[0].missingFrameCount, 2);
+  EXPECT_TRUE(g.shrink().empty());
+  EXPECT_TRUE(g.t.tracks.empty());
 }
 
 TEST(RegionTracks, IdsKeepCountingAcrossFrames) {
