@@ -164,7 +164,8 @@ void RegionSplitter::cutIntoBands(SplitPieceJudge& judge) {
   std::vector<int32_t>& counts = work_.rowCounts;
   std::fill(counts.begin() + minRow_, counts.begin() + maxRow_ + 1, 0);
   for (const int index : work_.componentPoints) ++counts[index / grid_.columns];
-  const int32_t maxCount = *std::max_element(counts.begin() + minRow_, counts.begin() + maxRow_ + 1);
+  const int32_t maxCount =
+      *std::max_element(counts.begin() + minRow_, counts.begin() + maxRow_ + 1);
   BandWalk walk;
   // ceil(0.35 * maxCount) in integers, so no rounding of 0.35 moves a threshold.
   walk.threshold = std::max((35 * maxCount + 99) / 100, 3);
