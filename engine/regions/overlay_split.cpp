@@ -316,8 +316,8 @@ void splitOverlayRegions(const std::vector<RawRegion>& rawRegions,
 
   RegionScratch ownBuffers;
   RegionScratch& work = workBuffers != nullptr ? *workBuffers : ownBuffers;
-  work.labels.assign(static_cast<size_t>(grid.pointCount()), -1);
-  work.rowCounts.assign(static_cast<size_t>(grid.rows), 0);
+  // Labels are filled on the first attempt only: most frames split nothing.
+  bool labelsReady = false;
   RegionSplitter splitter(grid, classification, settings, frameWidth, frameHeight, work);
 
   for (size_t i = 0; i < rawRegions.size(); ++i) {
@@ -333,6 +333,11 @@ void splitOverlayRegions(const std::vector<RawRegion>& rawRegions,
       continue;
     }
     ++count.attempts;
+    if (!labelsReady) {
+      work.labels.assign(static_cast<size_t>(grid.pointCount()), -1);
+      work.rowCounts.assign(static_cast<size_t>(grid.rows), 0);
+      labelsReady = true;
+    }
     SplitPieceJudge judge(grid, classification, settings, evidenceEnabled, rawIndex, region,
                           splitRegions, &count, pieceChecks);
     SplitRegionSummary summary;
