@@ -82,7 +82,8 @@ void takeUnion(RawRegion& target, const engine::PixelRect& box, const BoxSupport
 int mergeGapLimitPx(const config::PreprocessSettings& settings, int gridColumns, int frameWidth) {
   int64_t limit = settings.mergeGapMinPx;
   if (gridColumns > 0 && frameWidth > 0) {
-    const int64_t spread = int64_t{frameWidth} * std::max(settings.horizontalMergeGapSamplePoints, 0);
+    const int64_t spread =
+        int64_t{frameWidth} * std::max(settings.horizontalMergeGapSamplePoints, 0);
     limit = std::max(limit, (spread + gridColumns - 1) / gridColumns);
   }
   return static_cast<int>(std::min<int64_t>(limit, INT32_MAX));

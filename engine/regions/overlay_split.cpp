@@ -164,7 +164,8 @@ void RegionSplitter::cutIntoBands(SplitPieceJudge& judge) {
   std::vector<int32_t>& counts = work_.rowCounts;
   std::fill(counts.begin() + minRow_, counts.begin() + maxRow_ + 1, 0);
   for (const int index : work_.componentPoints) ++counts[index / grid_.columns];
-  const int32_t maxCount = *std::max_element(counts.begin() + minRow_, counts.begin() + maxRow_ + 1);
+  const int32_t maxCount =
+      *std::max_element(counts.begin() + minRow_, counts.begin() + maxRow_ + 1);
   BandWalk walk;
   // ceil(0.35 * maxCount) in integers, so no rounding of 0.35 moves a threshold.
   walk.threshold = std::max((35 * maxCount + 99) / 100, 3);
@@ -315,8 +316,8 @@ void splitOverlayRegions(const std::vector<RawRegion>& rawRegions,
 
   RegionScratch ownBuffers;
   RegionScratch& work = workBuffers != nullptr ? *workBuffers : ownBuffers;
-  work.labels.assign(static_cast<size_t>(grid.pointCount()), -1);
-  work.rowCounts.assign(static_cast<size_t>(grid.rows), 0);
+  // Labels are filled on the first attempt only: most frames split nothing.
+  bool labelsReady = false;
   RegionSplitter splitter(grid, classification, settings, frameWidth, frameHeight, work);
 
   for (size_t i = 0; i < rawRegions.size(); ++i) {
@@ -332,6 +333,11 @@ void splitOverlayRegions(const std::vector<RawRegion>& rawRegions,
       continue;
     }
     ++count.attempts;
+    if (!labelsReady) {
+      work.labels.assign(static_cast<size_t>(grid.pointCount()), -1);
+      work.rowCounts.assign(static_cast<size_t>(grid.rows), 0);
+      labelsReady = true;
+    }
     SplitPieceJudge judge(grid, classification, settings, evidenceEnabled, rawIndex, region,
                           splitRegions, &count, pieceChecks);
     SplitRegionSummary summary;

@@ -44,6 +44,12 @@ double iouOf(const engine::PixelRect& a, const engine::PixelRect& b) {
          static_cast<double>(std::max<int64_t>(1, areaOf(a) + areaOf(b) - intersection));
 }
 
+// Share of a re-measured box's points that are active; 0 for a box without points.
+double activeShare(const BoxSupport& support) {
+  if (support.samplePointCount == 0) return 0.0;
+  return static_cast<double>(support.activePointCount) / support.samplePointCount;
+}
+
 // The region lies, all but a tenth, inside a larger box emitted before.
 bool liesInsideEmitted(const engine::PixelRect& region, const RegionTrack& track) {
   if (!track.hasEmittedBox) return false;
@@ -172,7 +178,8 @@ void TrackUpdate::matchRegion(size_t i) {
   const double overlapScore =
       std::max(iouOf(box, track.box),
                static_cast<double>(overlapOf(box, track.box).area()) / static_cast<double>(larger));
-  const bool stableStep = areaChange <= settings_.stableAreaChangeMax && overlapScore >= matchIouMin_;
+  const bool stableStep =
+      areaChange <= settings_.stableAreaChangeMax && overlapScore >= matchIouMin_;
   track.box = box;
   track.matchedThisFrame = true;
   track.samplePointCount = region.samplePointCount;
@@ -206,9 +213,7 @@ bool TrackUpdate::consumeCovered(size_t i, RegionTrack& track) {
   if (track.stableFrameCount < confirm_ || !liesInsideEmitted(box, track)) return false;
   double emittedSupport = 1.0;
   if (const std::optional<BoxSupport> support = measureBox(track.emittedBox)) {
-    emittedSupport = support->samplePointCount == 0
-                         ? 0.0
-                         : static_cast<double>(support->activePointCount) / support->samplePointCount;
+    emittedSupport = activeShare(*support);
   }
   if (emittedSupport > settings_.stableMinSupportRatio) return false;
 
@@ -228,10 +233,7 @@ EmissionBox TrackUpdate::emissionBoxFor(const RawRegion& region, const RegionTra
   if (const std::optional<BoxSupport> support = measureBox(emission.box)) {
     emission.samplePointCount = support->samplePointCount;
     emission.evidencePointCount = support->evidencePointCount;
-    emission.supportRatio = support->samplePointCount == 0
-                                ? 0.0
-                                : static_cast<double>(support->activePointCount) /
-                                      support->samplePointCount;
+    emission.supportRatio = activeShare(*support);
   }
   return emission;
 }

@@ -135,7 +135,8 @@ TEST(AdjacentMerge, UnionSupportMustBeStrictlyAboveTheThreshold) {
   for (int row = 0; row < 40; ++row) {
     for (int column = 40; column < 80; ++column) m.field.clear(column, row);
   }
-  const std::vector<RawRegion> pair = {box("raw-1", 0, 0, 200, 100), box("raw-2", 205, 0, 195, 100)};
+  const std::vector<RawRegion> pair = {box("raw-1", 0, 0, 200, 100),
+                                       box("raw-2", 205, 0, 195, 100)};
   const BoxSupport support = measureBoxSupport(m.field.grid, m.field.classification,
                                                PixelRect{0, 0, 400, 100}, m.field.settings);
   const double unionSupport =

@@ -220,7 +220,8 @@ TEST(OverlaySplit, PiecesStopAtTheCap) {
     for (int i = 0; i < 13; ++i) s.field.seedBlock(1 + 6 * i, 5, 3, 3);
     s.field.settings.extraPointGate = 5;
     s.field.settings.splitAuxCount = cap;
-    s.raw = {rawRegion("raw-1", {0, 0, 10, 10}, 40, 0.9), rawRegion("raw-2", {0, 0, 10, 10}, 40, 0.9),
+    s.raw = {rawRegion("raw-1", {0, 0, 10, 10}, 40, 0.9),
+             rawRegion("raw-2", {0, 0, 10, 10}, 40, 0.9),
              rawRegion("raw-3", s.whole(), 1600, 0.1)};
     s.split();
     ASSERT_EQ(s.out.size(), 2u + pieces) << cap;

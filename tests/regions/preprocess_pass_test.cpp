@@ -199,6 +199,29 @@ TEST(PreprocessPass, NeighbouringGroupsMergeAndEvidenceIsCounted) {
   EXPECT_EQ(t.result.mergedRegionCount, 1);
 }
 
+// A card slid from one group to the other leaves a trail of lingering seeds that
+// joins both into one sparse raw region; the split cuts the groups apart again.
+TEST(PreprocessPass, ATrailOfLingeringSeedsIsCutAway) {
+  Table t;
+  t.cards(100, 200, 2);
+  t.cards(600, 200, 2);
+  t.frame.fillRect(100, 225, 545, 8, kCardWhite);
+  t.next();
+  t.clear(100 + kCardStep + kCardW, 225, 600 - 100 - kCardStep - kCardW, 8);
+  t.next();
+  ASSERT_EQ(t.state.rawRegions.size(), 1u);
+  EXPECT_LT(t.state.rawRegions[0].supportRatio, 0.38);
+  EXPECT_EQ(t.state.regionStats.split.attempts, 1);
+  ASSERT_EQ(t.state.splitRegions.size(), 2u);
+  for (const RawRegion& piece : t.state.splitRegions) EXPECT_EQ(piece.id, "raw-1");
+  EXPECT_NEAR(t.state.splitRegions[0].x, 100, 4);
+  EXPECT_NEAR(t.state.splitRegions[0].x + t.state.splitRegions[0].w, 175, 4);
+  EXPECT_NEAR(t.state.splitRegions[1].x, 600, 4);
+  EXPECT_EQ(t.state.mergedRegions.size(), 2u);
+  ASSERT_EQ(t.state.regionStats.splitSnapshot.size(), 2u);
+  EXPECT_EQ(t.state.regionStats.splitCount, 2);
+}
+
 TEST(PreprocessPass, StageTimesAreTakenForEveryStage) {
   Table t;
   t.cards(200, 200, 3);
