@@ -3,11 +3,11 @@
 #include "api/engine_error.h"
 
 namespace tallyrig::engine {
+namespace {
 
-int EngineHandle::applyGameConfig(const config::GameConfig& config, std::string& message,
-                                  std::string& detail) {
-  // The minimal application the frame pipeline needs; the full one (rollback of the
-  // business engine's kept state) belongs with the game configuration.
+// The business engine sees stand-ins for an empty game name and mode, and a setup
+// of its own whatever the document says.
+business::BusinessGameSetup businessGameSetupOf(const config::GameConfig& config) {
   business::BusinessGameSetup setup;
   setup.game_name = config.gameName.empty() ? "windows" : config.gameName;
   setup.game_mode = config.gameMode.empty() ? "standard" : config.gameMode;
@@ -16,30 +16,54 @@ int EngineHandle::applyGameConfig(const config::GameConfig& config, std::string&
   setup.play_mode = config.playMode;
   setup.sub_mode = config.subMode;
   setup.custom_mode_name = config.customModeName;
-  business::ConfirmationSettings confirmation;
-  confirmation.minConfirmVotes = config.minConfirmVotes;
-  confirmation.reason = config.confirmationReason;
-  std::string error;
-  if (!businessEngine->configure(setup, confirmation, config.lua.businessText, &error)) {
-    message = "lua_failed";
-    detail = error;
-    return kEngineScriptFailed;
-  }
-  if (!preprocessEngine->configure(config.lua.preprocessText, &error)) {
-    message = "preprocess_lua_failed";
-    detail = error;
-    return kEngineScriptFailed;
-  }
+  setup.show_played_card_record = true;
+  setup.quick_black_screen_bypass = true;
+  setup.card_config.clear();
+  setup.game_config_source = "windows_minimal";
+  setup.ocr_available = false;
+  return setup;
+}
+
+// The names and mode reach the preprocessing script as the document gave them,
+// empty texts included.
+preprocess::PreprocessGameContext preprocessGameContextOf(const config::GameConfig& config) {
   preprocess::PreprocessGameContext context;
   context.game_name = config.gameName;
   context.game_mode = config.gameMode;
   context.player_count = config.playerCount;
   context.deck_count = config.deckCount;
-  if (!preprocessEngine->loadNativeParams(context, &error)) {
-    message = "preprocess_lua_failed";
-    detail = error;
+  return context;
+}
+
+}  // namespace
+
+EngineHandle::~EngineHandle() {
+  // The pipeline only points at the engines, so they may go before it.
+  preprocess::destroyPreprocessRulesEngine(preprocessEngine);
+  // Drops the text hooks' shares of the reader, whose last share is the handle's.
+  business::destroyBusinessEngine(businessEngine);
+}
+
+business::ConfirmationSettings confirmationSettingsOf(const config::GameConfig& config) {
+  business::ConfirmationSettings settings;
+  settings.minConfirmVotes = config.minConfirmVotes;
+  settings.reason = config.confirmationReason;
+  settings.hasWindowStats = false;
+  return settings;
+}
+
+int EngineHandle::applyGameConfig(const config::GameConfig& config, std::string& message, std::string& detail) {
+  message = "lua_failed";
+  if (!businessEngine->configure(businessGameSetupOf(config), confirmationSettingsOf(config), config.lua.businessText,
+                                 &detail)) {
     return kEngineScriptFailed;
   }
+  // A refusal from here on leaves the business engine configured for this game.
+  message = "preprocess_lua_failed";
+  if (!preprocessEngine->configure(config.lua.preprocessText, &detail)) return kEngineScriptFailed;
+  if (!preprocessEngine->loadNativeParams(preprocessGameContextOf(config), &detail)) return kEngineScriptFailed;
+
+  // An unusable turn prompt only leaves the detector disabled; the game still applies.
   (void)pipeline.applyTurnPromptConfig(config.turnPrompt);
   return kEngineOk;
 }

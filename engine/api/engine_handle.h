@@ -1,16 +1,17 @@
 // The one object behind the opaque pointer of the C-style interface.
 //
 // It owns every piece of engine state: the region-analysis state, the card
-// detector, the shared text reader, the current game configuration, the lifecycle
-// flags, the counters carried from frame to frame, the pipeline and the last-error
-// document. Members are built in declaration order and released in reverse, so the
-// pipeline goes before everything it points into.
+// detector, the shared text reader, both script engines, the current game
+// configuration, the lifecycle flags, the counters carried from frame to frame, the
+// pipeline and the last-error document. Members are built in declaration order and
+// released in reverse, so the pipeline goes before everything it points into.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "api/ocr_business_engine_config.h"
 #include "config/game_config.h"
 #include "pipeline/pipeline_orchestrator.h"
 #include "recognition/card_detector.h"
@@ -23,8 +24,12 @@
 
 namespace tallyrig::engine {
 
+// The confirmation votes and reason of a game, without window statistics.
+business::ConfirmationSettings confirmationSettingsOf(const config::GameConfig& config);
+
 struct EngineHandle {
   EngineHandle() = default;
+  ~EngineHandle();
   EngineHandle(const EngineHandle&) = delete;
   EngineHandle& operator=(const EngineHandle&) = delete;
 
@@ -40,7 +45,10 @@ struct EngineHandle {
   std::unique_ptr<inference::CardDetector> detector = inference::CardDetector::create();
   // Shared with the card-tracking script's text hooks; nothing is loaded until init.
   std::shared_ptr<ocr::OcrService> ocrService = std::make_shared<ocr::OcrService>(makeEmbeddedOcrModelSource());
-  std::unique_ptr<business::BusinessEngine> businessEngine = business::createBusinessEngine({});
+  // No script is loaded until the first set-game; its text hooks share the reader.
+  std::unique_ptr<business::BusinessEngine> businessEngine =
+      business::createBusinessEngine(makeOcrBusinessEngineConfig(ocrService));
+  // Starts with the built-in preprocessing script.
   std::unique_ptr<preprocess::PreprocessRulesEngine> preprocessEngine = preprocess::createPreprocessRulesEngine("");
   config::GameConfig gameConfig;  // replaced as a whole by every successful set-game
   bool initialized = false;
@@ -49,7 +57,7 @@ struct EngineHandle {
   bool screenBlocked = false;
   int64_t nextFrameDueMs = 0;  // the frame-rate gate's state
   PipelineOrchestrator pipeline{&regionAnalysis,         detector.get(),  businessEngine.get(),
-                                preprocessEngine.get(),   &nextFrameDueMs, ocrService.get()};
+                                preprocessEngine.get(),  &nextFrameDueMs, ocrService.get()};
   std::string lastError;  // empty: no error
 };
 
