@@ -22,9 +22,11 @@ constexpr int kWidth = 960;
 constexpr int kHeight = 540;
 
 struct Engine {
-  Engine() {
+  explicit Engine(const std::string& trackingScript = "") {
+    json game = {{"game", {{"name", "斗地主"}, {"mode", "经典"}}}};
+    if (!trackingScript.empty()) game["lua"] = {{"business", trackingScript}};
     EXPECT_EQ(tallyrig_init(handle.get(), "{}"), 0);
-    EXPECT_EQ(tallyrig_set_game(handle.get(), R"({"game": {"name": "斗地主", "mode": "经典"}})"), 0);
+    EXPECT_EQ(tallyrig_set_game(handle.get(), game.dump().c_str()), 0) << tallyrig_last_error(handle.get());
   }
 
   json feed(const SyntheticFrame& frame) {
@@ -77,6 +79,55 @@ TEST(TableEndToEnd, AnEmptyTableIsAnsweredWithoutDetection) {
   EXPECT_EQ(result["plan"]["type"], "no_active");
   EXPECT_EQ(result["plan"]["routeKey"], "no_active");
   EXPECT_TRUE(result["recognized"].empty());
+}
+
+// A stand-in card-tracking script (the embedded bundle does not hold its game logic
+// yet): cards seen in at least three frames in a row and then gone are one play of
+// the next seat. It proves the hand-over both ways: the frame's recognised cards and
+// detection mode go in, the display comes back into the frame result.
+constexpr const char* kHeldThenGoneScript = R"(
+function main(input)
+  local state = input.state or {}
+  local seen, held, plays = state.seen or 0, state.held or {}, state.plays or {}
+  local cards = input.recognized_pts or {}
+  if #cards > 0 then
+    seen, held = seen + 1, {}
+    for i, card in ipairs(cards) do held[i] = card.original_label end
+  else
+    if seen >= 3 then plays[#plays + 1] = held end
+    seen, held = 0, {}
+  end
+  return {display = {played_cards = {next = plays}},
+          state = {seen = seen, held = held, plays = plays},
+          events = {{name = "observed", properties = {source = input.observation_source, count = #cards}}}}
+end
+)";
+
+TEST(TableEndToEnd, CardsHeldAndTakenAwayBecomeAPlayOfTheirSeat) {
+  Engine engine(kHeldThenGoneScript);
+  SyntheticFrame table(kWidth, kHeight, kTableGreen);
+  SyntheticFrame withCards = table;
+  pipeline_e2e::drawCards(withCards, 380, 200, 2);
+
+  size_t cardsOnTable = 0;
+  for (int index = 0; index < 7; ++index) {
+    const json result = engine.feed(withCards);
+    if (result["recognized"].empty()) continue;
+    cardsOnTable = result["recognized"].size();
+    const json& event = result["events"].at(0);
+    EXPECT_EQ(event["properties"]["source"], result["plan"]["routeKey"]);
+    EXPECT_EQ(event["properties"]["count"], cardsOnTable);
+  }
+  ASSERT_GT(cardsOnTable, 0u);
+  EXPECT_TRUE(engine.feed(withCards)["display"]["played_cards"]["next"].empty());
+
+  json result;
+  for (int index = 0; index < 4; ++index) result = engine.feed(table);
+  EXPECT_TRUE(result["recognized"].empty());
+  const json& plays = result["display"]["played_cards"]["next"];
+  ASSERT_EQ(plays.size(), 1u) << result["display"].dump();
+  EXPECT_EQ(plays[0].size(), cardsOnTable);
+  for (const json& card : plays[0]) EXPECT_EQ(card, "RA");
 }
 
 }  // namespace
