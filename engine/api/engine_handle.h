@@ -1,10 +1,10 @@
 // The one object behind the opaque pointer of the C-style interface.
 //
 // It owns every piece of engine state: the region-analysis state, the card
-// detector, the shared text reader, the current game configuration, the lifecycle
-// flags, the counters carried from frame to frame, the pipeline and the last-error
-// document. Members are built in declaration order and released in reverse, so the
-// pipeline goes before everything it points into.
+// detector, the shared text reader, both script engines, the current game
+// configuration, the lifecycle flags, the counters carried from frame to frame, the
+// pipeline and the last-error document. Members are built in declaration order and
+// released in reverse, so the pipeline goes before everything it points into.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +17,14 @@
 #include "recognition/ocr_embedded_models.h"
 #include "recognition/ocr_service.h"
 #include "regions/region_analysis_state.h"
+#include "scripting/preprocess_rules_engine.h"
 #include "tallyrig.h"
 
 namespace tallyrig::engine {
 
 struct EngineHandle {
   EngineHandle() = default;
+  ~EngineHandle();
   EngineHandle(const EngineHandle&) = delete;
   EngineHandle& operator=(const EngineHandle&) = delete;
 
@@ -38,8 +40,9 @@ struct EngineHandle {
   std::unique_ptr<inference::CardDetector> detector = inference::CardDetector::create();
   // Shared with the card-tracking script's text hooks; nothing is loaded until init.
   std::shared_ptr<ocr::OcrService> ocrService = std::make_shared<ocr::OcrService>(makeEmbeddedOcrModelSource());
-  // The business engine and the preprocessing rules engine follow the text reader
-  // here, in this order, once they exist.
+  // The business engine follows the text reader here once it exists.
+  // Starts with the built-in preprocessing script.
+  std::unique_ptr<preprocess::PreprocessRulesEngine> preprocessEngine = preprocess::createPreprocessRulesEngine("");
   config::GameConfig gameConfig;  // replaced as a whole by every successful set-game
   bool initialized = false;
   bool gameSet = false;
