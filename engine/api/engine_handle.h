@@ -11,16 +11,21 @@
 #include <memory>
 #include <string>
 
+#include "api/ocr_business_engine_config.h"
 #include "config/game_config.h"
 #include "pipeline/pipeline_orchestrator.h"
 #include "recognition/card_detector.h"
 #include "recognition/ocr_embedded_models.h"
 #include "recognition/ocr_service.h"
 #include "regions/region_analysis_state.h"
+#include "scripting/business_engine.h"
 #include "scripting/preprocess_rules_engine.h"
 #include "tallyrig.h"
 
 namespace tallyrig::engine {
+
+// The confirmation votes and reason of a game, without window statistics.
+business::ConfirmationSettings confirmationSettingsOf(const config::GameConfig& config);
 
 struct EngineHandle {
   EngineHandle() = default;
@@ -40,7 +45,9 @@ struct EngineHandle {
   std::unique_ptr<inference::CardDetector> detector = inference::CardDetector::create();
   // Shared with the card-tracking script's text hooks; nothing is loaded until init.
   std::shared_ptr<ocr::OcrService> ocrService = std::make_shared<ocr::OcrService>(makeEmbeddedOcrModelSource());
-  // The business engine follows the text reader here once it exists.
+  // No script is loaded until the first set-game; its text hooks share the reader.
+  std::unique_ptr<business::BusinessEngine> businessEngine =
+      business::createBusinessEngine(makeOcrBusinessEngineConfig(ocrService));
   // Starts with the built-in preprocessing script.
   std::unique_ptr<preprocess::PreprocessRulesEngine> preprocessEngine = preprocess::createPreprocessRulesEngine("");
   config::GameConfig gameConfig;  // replaced as a whole by every successful set-game
