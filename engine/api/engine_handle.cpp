@@ -37,11 +37,10 @@ preprocess::PreprocessGameContext preprocessGameContextOf(const config::GameConf
 
 }  // namespace
 
-EngineHandle::~EngineHandle() {
-  // The pipeline only points at the engines, so they may go before it.
-  preprocess::destroyPreprocessRulesEngine(preprocessEngine);
+EngineHandle::ScriptEngineRelease::~ScriptEngineRelease() {
+  preprocess::destroyPreprocessRulesEngine(handle.preprocessEngine);
   // Drops the text hooks' shares of the reader, whose last share is the handle's.
-  business::destroyBusinessEngine(businessEngine);
+  business::destroyBusinessEngine(handle.businessEngine);
 }
 
 business::ConfirmationSettings confirmationSettingsOf(const config::GameConfig& config) {

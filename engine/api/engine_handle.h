@@ -29,7 +29,6 @@ business::ConfirmationSettings confirmationSettingsOf(const config::GameConfig& 
 
 struct EngineHandle {
   EngineHandle() = default;
-  ~EngineHandle();
   EngineHandle(const EngineHandle&) = delete;
   EngineHandle& operator=(const EngineHandle&) = delete;
 
@@ -50,6 +49,12 @@ struct EngineHandle {
       business::createBusinessEngine(makeOcrBusinessEngineConfig(ocrService));
   // Starts with the built-in preprocessing script.
   std::unique_ptr<preprocess::PreprocessRulesEngine> preprocessEngine = preprocess::createPreprocessRulesEngine("");
+  // Hands both script engines to their destroy functions when the handle goes: after
+  // everything declared below it, before the text reader.
+  struct ScriptEngineRelease {
+    EngineHandle& handle;
+    ~ScriptEngineRelease();
+  } scriptEngineRelease{*this};
   config::GameConfig gameConfig;  // replaced as a whole by every successful set-game
   bool initialized = false;
   bool gameSet = false;
