@@ -104,10 +104,7 @@ int setGame(EngineHandle& handle, const char* text) {
     handle.gameConfig = std::move(gameConfig);
     handle.resetCounters();
     handle.pipeline.resetForGame();
-    tallyrig::business::ConfirmationSettings confirmation;
-    confirmation.minConfirmVotes = handle.gameConfig.minConfirmVotes;
-    confirmation.reason = handle.gameConfig.confirmationReason;
-    handle.pipeline.configureConfirmation(confirmation);
+    handle.pipeline.configureConfirmation(engine::confirmationSettingsOf(handle.gameConfig));
     handle.pipeline.applyGameConfig(handle.gameConfig);
     handle.gameSet = true;
     return engine::kEngineOk;
