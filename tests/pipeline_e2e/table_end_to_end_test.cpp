@@ -68,7 +68,17 @@ TEST(TableEndToEnd, CardsInAPlayAreaComeBackFromThePackedRoute) {
   }
   const json& diagnostic = result["diagnostic"]["timings"];
   EXPECT_GT(diagnostic["inferenceMs"].get<double>(), 0.0);
-  EXPECT_GE(diagnostic["frameMs"].get<double>(), diagnostic["inferenceMs"].get<double>());
+  // The stages run one after the other inside the frame's time.
+  double stages = 0.0;
+  for (const char* key : {"preprocessMs", "specialAreaMs", "inferenceMs", "postprocessMs", "turnPromptMs", "luaMs",
+                          "ackMs"}) {
+    stages += diagnostic[key].get<double>();
+  }
+  EXPECT_GE(diagnostic["frameMs"].get<double>(), stages);
+  EXPECT_GT(diagnostic["postprocessMs"].get<double>(), 0.0);
+  EXPECT_GT(diagnostic["luaMs"].get<double>(), 0.0);
+  EXPECT_GE(diagnostic["preprocessMs"].get<double>(),
+            diagnostic["luaResolveMs"].get<double>() + diagnostic["ppClassifyMs"].get<double>());
 }
 
 TEST(TableEndToEnd, AnEmptyTableIsAnsweredWithoutDetection) {
