@@ -1,7 +1,8 @@
 // processFrame from the detection-mode decision on: detection by mode, post-processing,
 // the turn-prompt check, the card-tracking step, the black-screen rule and the
 // acknowledgement of sampled areas.
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 

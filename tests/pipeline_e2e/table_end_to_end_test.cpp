@@ -81,6 +81,18 @@ TEST(TableEndToEnd, CardsInAPlayAreaComeBackFromThePackedRoute) {
             diagnostic["luaResolveMs"].get<double>() + diagnostic["ppClassifyMs"].get<double>());
 }
 
+TEST(TableEndToEnd, TwoSpreadGroupsNeedTheLargerCanvas) {
+  Engine engine;
+  SyntheticFrame frame(kWidth, kHeight, kTableGreen);
+  pipeline_e2e::drawCards(frame, 60, 60, 3);
+  pipeline_e2e::drawCards(frame, 560, 340, 3);
+  json result;
+  for (int index = 0; index < 5; ++index) result = engine.feed(frame);
+  EXPECT_EQ(result["plan"]["type"], "packed");
+  EXPECT_EQ(result["plan"]["routeKey"], "packed_640") << result["preprocess"].dump();
+  EXPECT_FALSE(result["recognized"].empty());
+}
+
 TEST(TableEndToEnd, AnEmptyTableIsAnsweredWithoutDetection) {
   Engine engine;
   const SyntheticFrame frame(kWidth, kHeight, kTableGreen);
