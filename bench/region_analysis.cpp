@@ -9,81 +9,39 @@
 #include "regions/region_analysis_state.h"
 #include "regions/ring_collection.h"
 #include "scripting/color_rule.h"
+#include "support/table_frame.h"
 
 namespace {
 
 using namespace tallyrig::preprocess;
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr int kStride = 4 * kWidth;
+using tallyrig::bench::cardCreamRule;
+using tallyrig::bench::kTableHeight;
+using tallyrig::bench::kTableStride;
+using tallyrig::bench::kTableWidth;
+using tallyrig::bench::TableFrame;
+using tallyrig::bench::timerOrangeRule;
 
-struct Rgb {
-  uint8_t r, g, b;
-};
+constexpr int kWidth = kTableWidth;
+constexpr int kHeight = kTableHeight;
+constexpr int kStride = kTableStride;
 
-class TableFrame {
- public:
-  TableFrame() : pixels_(static_cast<size_t>(kStride) * kHeight) {
-    fill(0, 0, kWidth, kHeight, {30, 110, 60});
-    for (int i = 0; i < 17; ++i) card(380 + i * 62, 880);  // the hand row
-    for (int i = 0; i < 5; ++i) card(480 + i * 35, 420);   // play group one
-    for (int i = 0; i < 3; ++i) card(1200 + i * 35, 380);  // play group two
-    ring(300, 250, 56, {240, 140, 20});
-    ring(1620, 250, 56, {240, 140, 20});
-    ring(960, 700, 48, {240, 140, 20});
-  }
-  const uint8_t* data() const { return pixels_.data(); }
-
- private:
-  void set(int x, int y, Rgb c) {
-    uint8_t* p = &pixels_[static_cast<size_t>(y) * kStride + 4 * static_cast<size_t>(x)];
-    p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
-  }
-  void fill(int x, int y, int w, int h, Rgb c) {
-    for (int py = y; py < y + h && py < kHeight; ++py) {
-      for (int px = x; px < x + w && px < kWidth; ++px) set(px, py, c);
-    }
-  }
-  void card(int x, int y) {
-    fill(x, y, 110, 160, {245, 245, 240});
-    fill(x + 8, y + 8, 18, 30, {20, 20, 25});
-    fill(x + 8, y + 44, 18, 18, {200, 30, 40});
-  }
-  void ring(int cx, int cy, int radius, Rgb c) {
-    for (int y = cy - radius - 6; y <= cy + radius + 6; ++y) {
-      for (int x = cx - radius - 6; x <= cx + radius + 6; ++x) {
-        const double d = std::hypot(x - cx, y - cy);
-        if (d >= radius - 4 && d <= radius + 4) set(x, y, c);
-      }
-    }
-  }
-  std::vector<uint8_t> pixels_;
-};
-
-ColorRule timerOrange() {
-  ColorRule rule;
-  rule.id = "timer_orange";
-  rule.r_min = 200, rule.r_max = 255, rule.g_min = 100, rule.g_max = 180;
-  rule.b_min = 0, rule.b_max = 60;
-  return rule;
-}
-
-ColorRule cardCream() {
-  ColorRule rule;
-  rule.id = "card_cream";
-  rule.r_min = 225, rule.r_max = 255, rule.g_min = 215, rule.g_max = 250;
-  rule.b_min = 170, rule.b_max = 215;
-  return rule;
+// The typical table with three ring timers.
+TableFrame benchTable() {
+  TableFrame frame = TableFrame::typical();
+  frame.ring(300, 250, 56);
+  frame.ring(1620, 250, 56);
+  frame.ring(960, 700, 48);
+  return frame;
 }
 
 struct Fixture {
-  TableFrame frame;
+  TableFrame frame = benchTable();
   tallyrig::config::PreprocessSettings settings;
   RegionAnalysisState state;
-  std::vector<ColorRule> activeRules = {cardCream()};
+  std::vector<ColorRule> activeRules = {cardCreamRule()};
   std::vector<ColorRule> evidenceRules = defaultEvidenceRules();
-  std::vector<ColorRule> ringRules = {timerOrange()};
+  std::vector<ColorRule> ringRules = {timerOrangeRule()};
 
   Fixture() {
     settings.evidenceMinPoints = 1;

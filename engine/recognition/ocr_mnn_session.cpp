@@ -76,6 +76,43 @@ void setError(std::string* error, std::string word) {
   if (error != nullptr) *error = std::move(word);
 }
 
+// Copies the caller's planar floats into a freshly made input tensor.
+bool fillInput(cv::Mat& input, const float* data, size_t floatCount, std::string* error) {
+  if (input.empty()) {
+    setError(error, "ocr_input_create_failed");
+    return false;
+  }
+  auto* target = input.ptr<float>();
+  if (target == nullptr) {
+    setError(error, "ocr_input_writemap_null");
+    return false;
+  }
+  std::memcpy(target, data, sizeof(float) * floatCount);
+  return true;
+}
+
+// Brings a forward's output into continuous floats of at least three dimensions.
+bool readableOutput(cv::Mat& output, std::string* error) {
+  if (output.type() != CV_32F || !output.isContinuous()) {
+    cv::Mat converted;
+    output.convertTo(converted, CV_32F);
+    output = converted;
+  }
+  if (output.empty()) {
+    setError(error, "ocr_output_convert_failed");
+    return false;
+  }
+  if (output.ptr<float>() == nullptr) {
+    setError(error, "ocr_output_readmap_null");
+    return false;
+  }
+  if (output.dims < 3) {
+    setError(error, "ocr_output_shape_invalid");
+    return false;
+  }
+  return true;
+}
+
 bool hasUsableBytes(const OcrModelRef& model) {
   return model.data != nullptr && model.size != 0;
 }
@@ -300,39 +337,14 @@ bool OcrMnnSession::run(const float* data, int width, int height, OcrRunOutput* 
     return false;
   }
   cv::Mat input = s.inputVariable(1, height, width);
-  if (input.empty()) {
-    setError(error, "ocr_input_create_failed");
-    return false;
-  }
-  auto* target = input.ptr<float>();
-  if (target == nullptr) {
-    setError(error, "ocr_input_writemap_null");
-    return false;
-  }
-  std::memcpy(target, data, sizeof(float) * 3 * static_cast<size_t>(height) * width);
+  if (!fillInput(input, data, 3 * static_cast<size_t>(height) * width, error)) return false;
 
   cv::Mat output = s.forward(input);
   if (output.empty()) {
     setError(error, "ocr_forward_failed");
     return false;
   }
-  if (output.type() != CV_32F || !output.isContinuous()) {
-    cv::Mat converted;
-    output.convertTo(converted, CV_32F);
-    output = converted;
-  }
-  if (output.empty()) {
-    setError(error, "ocr_output_convert_failed");
-    return false;
-  }
-  if (output.ptr<float>() == nullptr) {
-    setError(error, "ocr_output_readmap_null");
-    return false;
-  }
-  if (output.dims < 3) {
-    setError(error, "ocr_output_shape_invalid");
-    return false;
-  }
+  if (!readableOutput(output, error)) return false;
   s.lastOutput = output;
   if (out != nullptr) {
     out->data = s.lastOutput.ptr<float>();
@@ -359,16 +371,7 @@ bool OcrMnnSession::runBatch(const float* data, int count, int width, int height
     return false;
   }
   cv::Mat input = s.inputVariable(count, height, width);
-  if (input.empty()) {
-    setError(error, "ocr_input_create_failed");
-    return false;
-  }
-  auto* target = input.ptr<float>();
-  if (target == nullptr) {
-    setError(error, "ocr_input_writemap_null");
-    return false;
-  }
-  std::memcpy(target, data, sizeof(float) * 3 * static_cast<size_t>(count) * height * width);
+  if (!fillInput(input, data, 3 * static_cast<size_t>(count) * height * width, error)) return false;
 
   cv::Mat output = s.forward(input);
   if (output.empty()) {
@@ -380,23 +383,7 @@ bool OcrMnnSession::runBatch(const float* data, int count, int width, int height
     }
     return false;
   }
-  if (output.type() != CV_32F || !output.isContinuous()) {
-    cv::Mat converted;
-    output.convertTo(converted, CV_32F);
-    output = converted;
-  }
-  if (output.empty()) {
-    setError(error, "ocr_output_convert_failed");
-    return false;
-  }
-  if (output.ptr<float>() == nullptr) {
-    setError(error, "ocr_output_readmap_null");
-    return false;
-  }
-  if (output.dims < 3) {
-    setError(error, "ocr_output_shape_invalid");
-    return false;
-  }
+  if (!readableOutput(output, error)) return false;
   if (output.size[0] != count) {
     if (count < 2) {
       setError(error, "ocr_output_shape_invalid");
