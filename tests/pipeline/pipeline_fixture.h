@@ -17,9 +17,13 @@
 
 namespace pipeline_test {
 
-// A planner answering every frame with the given Lua table constructor.
+// A preprocessing script without parameters or colour rules of its own, whose planner
+// answers every frame with the given Lua table constructor.
 inline std::string plannerScript(const std::string& plan) {
-  return "function main(input)\n  if input.frame_width == nil then return {} end\n  return " + plan + "\nend\n";
+  return "function preprocess_native_params() return {} end\n"
+         "function active_region_color_rules() return {} end\n"
+         "function main(input)\n  if input.frame_width == nil then return {} end\n  return " +
+         plan + "\nend\n";
 }
 
 // A card-tracking script answering every frame with the given Lua table constructor.

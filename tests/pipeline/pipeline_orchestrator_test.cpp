@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include "common/log.h"
 
 #include "pipeline/detection_mode.h"
 #include "pipeline_fixture.h"
@@ -177,11 +185,34 @@ TEST(ProcessFrame, AppliesTheGameBeforeTheFirstFrameWhenNobodyDid) {
   EXPECT_EQ(counter, 1u);
 }
 
-TEST(ProcessFrame, DecideTracesAreBuiltUnderAnyValue) {
-  setenv("TALLYRIG_DECIDE_TRACE", "0", 1);
+// The trace records a frame writes at debug severity, one per line.
+std::string tracesOfOneFrame(const char* traceValue, tallyrig::log::Severity threshold) {
+  if (traceValue != nullptr) {
+    setenv("TALLYRIG_DECIDE_TRACE", traceValue, 1);
+  } else {
+    unsetenv("TALLYRIG_DECIDE_TRACE");
+  }
   PipelineUnderTest under;
-  EXPECT_EQ(under.feed(1000).type, "no_active");
+  std::ostringstream out;
+  auto logger = std::make_shared<spdlog::logger>("trace", std::make_shared<spdlog::sinks::ostream_sink_mt>(out));
+  logger->set_level(spdlog::level::trace);
+  tallyrig::log::setSharedLogger(logger, threshold);
+  under.feed(1000);
+  tallyrig::log::setSharedLogger(nullptr);
   unsetenv("TALLYRIG_DECIDE_TRACE");
+  return out.str();
+}
+
+TEST(ProcessFrame, DecideTracesUnderAnyValueOfTheSwitch) {
+  const std::string lines = tracesOfOneFrame("0", tallyrig::log::Severity::Debug);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3) << lines;
+  EXPECT_NE(lines.find("[tallyrig::engine::PipelineOrchestrator::processFrame] [pre-own] f=0 normal=0 outcomes=0 |"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("[masks] f=0 active="), std::string::npos);
+  EXPECT_NE(lines.find("[decide] f=0 lua=no_active minSpp="), std::string::npos);
+  EXPECT_EQ(tracesOfOneFrame(nullptr, tallyrig::log::Severity::Debug), "");
+  EXPECT_EQ(tracesOfOneFrame("1", tallyrig::log::Severity::Info), "");
 }
 
 }  // namespace
