@@ -117,6 +117,18 @@ TEST_F(CardGrouping, OneGroupPerAreaIsAssignedAndTwoGroupsMakeTheAreaAmbiguous) 
   EXPECT_FALSE(dealer.emptyOk);
 }
 
+TEST_F(CardGrouping, SlantedPlayIsOneGroupInADeterministicOrder) {
+  // Neighbours on the slant share a row, cards three apart do not: the row rule is not
+  // transitive. Given scrambled, the play still comes out left to right.
+  auto harness = makeHarness();
+  const std::vector<int> scrambled = {2, 0, 4, 1, 3};
+  std::vector<postprocess::CardDetection> cards;
+  for (int i : scrambled) cards.push_back(card("R" + std::to_string(3 + i), 0.42f + 0.02f * i, 0.51f + 0.012f * i));
+  runFrame(harness, cards);
+  EXPECT_EQ(area(harness, "dealer").cards, "3,4,5,6,7");
+  EXPECT_EQ(area(harness, "dealer").status, "ok");
+}
+
 TEST_F(CardGrouping, GroupCentreGoesToTheNearestContainingArea) {
   auto harness = makeHarness("standard", 4, {{"previous", {0.20, 0.20, 0.40, 0.40}}, {"next", {0.30, 0.30, 0.40, 0.40}}});
   // Centre (0.455, 0.46): inside both, nearer to the centre of "next" (0.5, 0.5).

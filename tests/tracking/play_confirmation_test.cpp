@@ -307,6 +307,35 @@ TEST(PlayConfirmation, HistoryOutlivesAReloadOfTheScriptStateButThePendingPlayDo
   EXPECT_EQ(result.history, "dealer=5");
 }
 
+TEST(PlayConfirmation, FailedAnalysisDropsOnlyThatObservationOfThatSeat) {
+  TrackingScriptHarness::Options options;
+  options.extraSource = R"lua(
+local original = game_logic.build_tree_analysis
+function game_logic.build_tree_analysis(window, cache)
+  if rawget(_G, "fail_analysis_on_length") == #window and window[1][1] == "5" then
+    fail_analysis_on_length = nil
+    error("broken window")
+  end
+  return original(window, cache)
+end
+fail_analysis_on_length = 3
+)lua";
+  TrackingScriptHarness harness(std::move(options));
+  // The dealer's third observation fails and is dropped, so its [5] has three votes and
+  // is rejected; the next seat is not affected.
+  const ScenarioRun result = run(harness, joined({repeated(4, "dealer=R5 next=RQ"), {""}}));
+  EXPECT_EQ(result.history, "next=Q");
+  EXPECT_EQ(result.displays.at(2), "dealer=5 next=Q");
+  const LuaValue* logs = result.outcomes.at(2).raw("logs");
+  ASSERT_NE(logs, nullptr);
+  bool logged = false;
+  for (const LuaValue& line : logs->arrayValue) {
+    logged = logged || (line.find("level")->stringValue == "error" &&
+                        line.find("msg")->stringValue.find("[出牌][dealer] 候选树分析失败") == 0);
+  }
+  EXPECT_TRUE(logged);
+}
+
 // Frame output of a probe appended to the bundle.
 LuaValue callProbe(TrackingScriptHarness& harness, const char* function, LuaValue argument) {
   LuaCallResult call = harness.vm().call(function, argument);
