@@ -16,6 +16,8 @@ local AMBIGUOUS_REASON = "multiple_groups_assigned_to_area"
 local PLAY_GROUP_EXCLUDED_AREAS = { bottom_card = true, dealer_hand = true, opposite_show_card = true }
 local HAND_GROUP_ONLY_AREA = { dealer_hand = true }
 
+local abs = math.abs
+
 local SHOW_CARD_MIN_BASELINE_CANDIDATES = 3
 local SHOW_CARD_MAX_AREA_RATIO = 2.8
 local SHOW_CARD_MAX_JOKER_AREA_RATIO = 4.2
@@ -202,11 +204,72 @@ local function reach_factors(game_name, game_mode, player_count)
   return horizontal, vertical
 end
 
--- Groups of cards that belong to one play, grown breadth-first from the first
--- ungrouped card in reading order. Links point right or down from the card being
--- expanded (left too in one client), so a play is collected from its first card.
+-- Groups grown breadth-first: each group starts at the first index not yet grouped
+-- and takes in, in index order, every ungrouped index that `linked(from, to)` accepts
+-- from one of its members. Only the ungrouped indices are scanned, so a frame full of
+-- cards stays well inside the instruction budget.
+local function connected_groups(count, linked)
+  local remaining = {}
+  for i = 1, count do
+    remaining[i] = i
+  end
+  local groups = {}
+  while #remaining > 0 do
+    local members = { table.remove(remaining, 1) }
+    local head = 1
+    while head <= #members and #remaining > 0 do
+      local current = members[head]
+      head = head + 1
+      local kept = {}
+      for _, other in ipairs(remaining) do
+        if linked(current, other) then
+          members[#members + 1] = other
+        else
+          kept[#kept + 1] = other
+        end
+      end
+      remaining = kept
+    end
+    groups[#groups + 1] = members
+  end
+  return groups
+end
+
+local function points_of(indices, pts)
+  local group = {}
+  for i, index in ipairs(indices) do
+    group[i] = pts[index]
+  end
+  return utils.sort_pts_spatial(group)
+end
+
+-- A copy of the points in reading order. The reading-order rule is not a total order,
+-- so the result is the stable insertion sort of utils; taking the points top edge first
+-- beforehand leaves that result unchanged wherever the rule is consistent and spares
+-- the insertion sort almost all of its moves.
+local function reading_order(pts)
+  local keyed = {}
+  for i, pt in ipairs(pts) do
+    keyed[i] = { pt = pt, top = pt.bounds.y, index = i }
+  end
+  table.sort(keyed, function(a, b)
+    if a.top ~= b.top then
+      return a.top < b.top
+    end
+    return a.index < b.index
+  end)
+  local ordered = {}
+  for i, entry in ipairs(keyed) do
+    ordered[i] = entry.pt
+  end
+  return utils.sort_pts_spatial(ordered)
+end
+
+-- Groups of cards that belong to one play, grown from the first ungrouped card in
+-- reading order. Links point right or down from the card being expanded (left too in
+-- one client), so a play is collected from its first card.
 function area_processor.group_cards_by_distance(pts, image_size, input)
-  local ordered = utils.sort_pts_spatial(utils.copy_array(pts))
+  local ordered = reading_order(pts)
   local geometry = pixel_geometry(ordered, image_size)
   local avg_w, avg_h = mean_size(geometry)
   local game_name, game_mode = text_or_empty(input.game_name), text_or_empty(input.game_mode)
@@ -214,38 +277,25 @@ function area_processor.group_cards_by_distance(pts, image_size, input)
   local horizontal_reach = horizontal_factor * avg_w
   local vertical_reach = vertical_factor * avg_h
   local left_links = contains_text(game_name, "浙江游戏大厅")
+  local half_w, half_h = avg_w / 2, avg_h / 2
 
-  local function linked(from, to)
+  local function linked(from_index, to_index)
+    local from, to = geometry[from_index], geometry[to_index]
     local dx = to.cx - from.cx
     local dy = to.cy - from.cy
-    local same_row = math.abs(to.rect.y - from.rect.y) < avg_h / 2
+    local same_row = abs(to.rect.y - from.rect.y) < half_h
     if same_row and dx > 0 and dx < horizontal_reach then
       return true
     end
-    if math.abs(dx) < avg_w / 2 and dy > 0 and dy < vertical_reach then
+    if abs(dx) < half_w and dy > 0 and dy < vertical_reach then
       return true
     end
-    return left_links and same_row and dx < 0 and math.abs(dx) < horizontal_reach
+    return left_links and same_row and dx < 0 and -dx < horizontal_reach
   end
 
-  local grouped, groups = {}, {}
-  for seed = 1, #ordered do
-    if not grouped[seed] then
-      grouped[seed] = true
-      local members, queue, head = { ordered[seed] }, { seed }, 1
-      while head <= #queue do
-        local current = queue[head]
-        head = head + 1
-        for other = 1, #ordered do
-          if not grouped[other] and linked(geometry[current], geometry[other]) then
-            grouped[other] = true
-            queue[#queue + 1] = other
-            members[#members + 1] = ordered[other]
-          end
-        end
-      end
-      groups[#groups + 1] = utils.sort_pts_spatial(members)
-    end
+  local groups = {}
+  for i, indices in ipairs(connected_groups(#ordered, linked)) do
+    groups[i] = points_of(indices, ordered)
   end
   return groups
 end
@@ -260,27 +310,15 @@ function area_processor.group_cards_for_hand_area(pts, image_size)
   local avg_w, avg_h = mean_size(geometry)
   local horizontal_reach = HAND_HORIZONTAL_REACH * avg_w
   local vertical_reach = HAND_VERTICAL_REACH * avg_h
-  local grouped, groups = {}, {}
-  for seed = 1, #pts do
-    if not grouped[seed] then
-      grouped[seed] = true
-      local members, queue, head = { pts[seed] }, { seed }, 1
-      while head <= #queue do
-        local current = geometry[queue[head]]
-        head = head + 1
-        for other = 1, #pts do
-          local g = geometry[other]
-          if not grouped[other]
-            and math.abs(g.cx - current.cx) <= horizontal_reach
-            and math.abs(g.cy - current.cy) <= vertical_reach then
-            grouped[other] = true
-            queue[#queue + 1] = other
-            members[#members + 1] = pts[other]
-          end
-        end
-      end
-      groups[#groups + 1] = utils.sort_pts_spatial(members)
-    end
+
+  local function linked(from_index, to_index)
+    local from, to = geometry[from_index], geometry[to_index]
+    return abs(to.cx - from.cx) <= horizontal_reach and abs(to.cy - from.cy) <= vertical_reach
+  end
+
+  local groups = {}
+  for i, indices in ipairs(connected_groups(#pts, linked)) do
+    groups[i] = points_of(indices, pts)
   end
   return groups
 end
@@ -476,7 +514,7 @@ function area_processor.find_guandan_hand_cards(pts, pixel_areas, image_size)
         if not taken[other] then
           local g = geometry[other]
           local gap = below.rect.y - (g.rect.y + g.rect.h)
-          if math.abs(g.cx - below.cx) < GUANDAN_COLUMN_HORIZONTAL_REACH * avg_w
+          if abs(g.cx - below.cx) < GUANDAN_COLUMN_HORIZONTAL_REACH * avg_w
             and gap >= 0 and gap < GUANDAN_COLUMN_VERTICAL_REACH * avg_h then
             taken[other] = true
             found[#found + 1] = other
