@@ -130,7 +130,8 @@ TEST_F(CardGrouping, SlantedPlayIsOneGroupInADeterministicOrder) {
 }
 
 TEST_F(CardGrouping, GroupCentreGoesToTheNearestContainingArea) {
-  auto harness = makeHarness("standard", 4, {{"previous", {0.20, 0.20, 0.40, 0.40}}, {"next", {0.30, 0.30, 0.40, 0.40}}});
+  auto harness =
+      makeHarness("standard", 4, {{"previous", {0.20, 0.20, 0.40, 0.40}}, {"next", {0.30, 0.30, 0.40, 0.40}}});
   // Centre (0.455, 0.46): inside both, nearer to the centre of "next" (0.5, 0.5).
   runFrame(harness, {card("R5", 0.44f, 0.43f)});
   EXPECT_EQ(area(harness, "next").cards, "5");
@@ -154,9 +155,9 @@ TEST_F(CardGrouping, HandCardsSpreadWiderThanAPlayFormOneHandGroup) {
 }
 
 TEST_F(CardGrouping, BottomCardsAreShownOnlyWithTheirCountForTheGame) {
-  const std::map<std::string, config::NormRect> areas = {
-      {"bottomCard", {0.0, 0.0, 1.0, 0.08}}, {"dealer", {0.30, 0.50, 0.40, 0.15}},
-      {"dealerHand", {0.10, 0.75, 0.80, 0.20}}};
+  const std::map<std::string, config::NormRect> areas = {{"bottomCard", {0.0, 0.0, 1.0, 0.08}},
+                                                         {"dealer", {0.30, 0.50, 0.40, 0.15}},
+                                                         {"dealerHand", {0.10, 0.75, 0.80, 0.20}}};
   struct Case {
     const char* mode;
     int32_t players;
@@ -191,8 +192,8 @@ TEST_F(CardGrouping, BottomCardsAreShownOnlyWithTheirCountForTheGame) {
 TEST_F(CardGrouping, TouchingBottomCardsAreNoBottomDisplay) {
   auto harness = makeHarness("斗地主", 3);
   // Two of the three cards touch: two groups, not three single cards.
-  runFrame(harness, {card("R3", 0.41f, 0.01f), card("R4", 0.43f, 0.01f), card("R5", 0.55f, 0.01f),
-                     card("BK", 0.45f, 0.55f)});
+  runFrame(harness,
+           {card("R3", 0.41f, 0.01f), card("R4", 0.43f, 0.01f), card("R5", 0.55f, 0.01f), card("BK", 0.45f, 0.55f)});
   EXPECT_EQ(area(harness, "bottom_card").cards, "");
   EXPECT_EQ(area(harness, "dealer").cards, "K");
 }
@@ -227,9 +228,9 @@ TEST_F(CardGrouping, GuandanHandTakesTheColumnsRisingAboveTheHandArea) {
   // 0.05 of the height (less than 1.5 card heights): R6, then R7, which lies in the
   // dealer's play area and still belongs to the hand. R8 is offset by 0.02 of the
   // width (more than half a card width); RJ's gap is 0.10 (1.67 card heights).
-  runFrame(harness, {card("R5", 0.40f, 0.76f), card("R6", 0.40f, 0.65f), card("R7", 0.405f, 0.54f),
-                     card("R8", 0.42f, 0.65f), card("R9", 0.54f, 0.76f), card("R10", 0.62f, 0.76f),
-                     card("RJ", 0.62f, 0.60f)});
+  runFrame(harness,
+           {card("R5", 0.40f, 0.76f), card("R6", 0.40f, 0.65f), card("R7", 0.405f, 0.54f), card("R8", 0.42f, 0.65f),
+            card("R9", 0.54f, 0.76f), card("R10", 0.62f, 0.76f), card("RJ", 0.62f, 0.60f)});
   EXPECT_EQ(area(harness, "dealer_hand").cards, "7,6,5,9,10");
   EXPECT_EQ(area(harness, "dealer").cards, "J");
 }
@@ -247,23 +248,23 @@ TEST_F(CardGrouping, ReachOfAPlay) {
   // Cards are 16 pixels: the reach is 2.5 widths (40 pixels) unless a rule widens it;
   // every limit is strict.
   const std::vector<Case> cases = {
-      {"", "", 4, 39, 0, 1},        {"", "", 4, 40, 0, 2},          {"", "", 2, 55, 0, 1},
-      {"", "", 2, 56, 0, 2},        {"天天爱掼蛋", "", 2, 71, 0, 1}, {"天天爱掼蛋", "", 4, 72, 0, 2},
-      {"", "哈狗", 4, 71, 0, 1},    {"熊猫麻将", "", 4, 47, 0, 1},   {"熊猫麻将", "", 4, 48, 0, 2},
-      {"风云", "", 4, 63, 0, 1},    {"来几局", "掼蛋", 4, 55, 0, 1}, {"来几局", "", 4, 55, 0, 2},
-      {"", "", 4, 20, 7, 1},        {"", "", 4, 20, 8, 2},          {"", "", 4, 7, 39, 1},
-      {"", "", 4, 8, 30, 2},        {"", "", 4, 0, 40, 2},          {"欢乐斗地主", "", 3, 0, 23, 1},
+      {"", "", 4, 39, 0, 1},           {"", "", 4, 40, 0, 2},           {"", "", 2, 55, 0, 1},
+      {"", "", 2, 56, 0, 2},           {"天天爱掼蛋", "", 2, 71, 0, 1}, {"天天爱掼蛋", "", 4, 72, 0, 2},
+      {"", "哈狗", 4, 71, 0, 1},       {"熊猫麻将", "", 4, 47, 0, 1},   {"熊猫麻将", "", 4, 48, 0, 2},
+      {"风云", "", 4, 63, 0, 1},       {"来几局", "掼蛋", 4, 55, 0, 1}, {"来几局", "", 4, 55, 0, 2},
+      {"", "", 4, 20, 7, 1},           {"", "", 4, 20, 8, 2},           {"", "", 4, 7, 39, 1},
+      {"", "", 4, 8, 30, 2},           {"", "", 4, 0, 40, 2},           {"欢乐斗地主", "", 3, 0, 23, 1},
       {"欢乐斗地主", "", 3, 0, 24, 2}, {"欢乐斗地主", "", 4, 0, 39, 1}, {"天天斗地主", "", 4, 0, 24, 2},
       {"天天斗地主", "", 3, 0, 39, 1}, {"", "", 4, 0, -20, 1},
   };
   for (const Case& c : cases) {
     const LuaValue result = [&] {
-      LuaCallResult call = harness.vm().call(
-          "probe_groups", LuaValue::fromEntriesCopy({{"name", LuaValue::fromString(c.name)},
-                                                     {"mode", LuaValue::fromString(c.mode)},
-                                                     {"players", LuaValue::fromInteger(c.players)},
-                                                     {"dx", LuaValue::fromInteger(c.dx)},
-                                                     {"dy", LuaValue::fromInteger(c.dy)}}));
+      LuaCallResult call =
+          harness.vm().call("probe_groups", LuaValue::fromEntriesCopy({{"name", LuaValue::fromString(c.name)},
+                                                                       {"mode", LuaValue::fromString(c.mode)},
+                                                                       {"players", LuaValue::fromInteger(c.players)},
+                                                                       {"dx", LuaValue::fromInteger(c.dx)},
+                                                                       {"dy", LuaValue::fromInteger(c.dy)}}));
       EXPECT_TRUE(call.ok) << call.error;
       return call.value;
     }();
@@ -277,11 +278,12 @@ TEST_F(CardGrouping, LeftLinksOnlyInTheirGameClient) {
   // b is in a's row to its right; c is in b's row (not a's) to b's left: only a left
   // link from b reaches it.
   for (const auto& [name, groups] : std::vector<std::pair<const char*, int64_t>>{{"", 2}, {"浙江游戏大厅", 1}}) {
-    LuaCallResult call = harness.vm().call(
-        "probe_groups",
-        LuaValue::fromEntriesCopy({{"name", LuaValue::fromString(name)}, {"dx", LuaValue::fromInteger(30)},
-                                   {"dy", LuaValue::fromInteger(7)}, {"extra_dx", LuaValue::fromInteger(15)},
-                                   {"extra_dy", LuaValue::fromInteger(14)}}));
+    LuaCallResult call =
+        harness.vm().call("probe_groups", LuaValue::fromEntriesCopy({{"name", LuaValue::fromString(name)},
+                                                                     {"dx", LuaValue::fromInteger(30)},
+                                                                     {"dy", LuaValue::fromInteger(7)},
+                                                                     {"extra_dx", LuaValue::fromInteger(15)},
+                                                                     {"extra_dy", LuaValue::fromInteger(14)}}));
     ASSERT_TRUE(call.ok) << call.error;
     EXPECT_EQ(call.value.find("groups")->toInteger(), groups) << name;
   }
@@ -299,11 +301,14 @@ TEST_F(CardGrouping, AreaIsObservedUnlessTheHostSaysOtherwise) {
   };
   const std::vector<Case> cases = {
       {"no observation keys", LuaValue::fromEntries({}), true, true},
-      {"all observed", LuaValue::fromEntriesCopy({{"observed_areas_all", LuaValue::fromBool(true)},
-                                                   {"observed_areas", map}, {"observed_area_types", types}}),
+      {"all observed",
+       LuaValue::fromEntriesCopy(
+           {{"observed_areas_all", LuaValue::fromBool(true)}, {"observed_areas", map}, {"observed_area_types", types}}),
        true, true},
-      {"only the listed areas", LuaValue::fromEntriesCopy({{"observed_areas_all", LuaValue::fromBool(false)},
-                                                            {"observed_areas", map}, {"observed_area_types", types}}),
+      {"only the listed areas",
+       LuaValue::fromEntriesCopy({{"observed_areas_all", LuaValue::fromBool(false)},
+                                  {"observed_areas", map},
+                                  {"observed_area_types", types}}),
        true, false},
       {"types without a map", LuaValue::fromEntriesCopy({{"observed_area_types", types}}), false, false},
   };

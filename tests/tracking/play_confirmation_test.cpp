@@ -121,7 +121,9 @@ std::string historyText(const std::optional<LuaValue>& checkpoint) {
   return text;
 }
 
-std::vector<std::string> repeated(int times, const std::string& frame) { return std::vector<std::string>(times, frame); }
+std::vector<std::string> repeated(int times, const std::string& frame) {
+  return std::vector<std::string>(times, frame);
+}
 
 std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;
@@ -225,6 +227,14 @@ std::vector<Scenario> scenarios() {
        joined({repeated(2, "dealer=R5"), repeated(4, "dealer=R5@0.12"), {""}, repeated(4, "dealer=R5@0.12"), {""}}),
        {"", "dealer=5", "", "", "", "", "", "", "dealer=5", "dealer=5", "dealer=5", "dealer=5"},
        "dealer=5"},
+      {"a play shown in between keeps a single and the later pair apart",
+       joined({repeated(4, "dealer=R5"), repeated(2, "dealer=R7"), repeated(4, "dealer=R5,B5"), {""}}),
+       {},
+       "dealer=5|5,5"},
+      {"without a play shown in between the pair replaces the single",
+       joined({repeated(4, "dealer=R5"), repeated(4, "dealer=R5,B5"), {""}}),
+       {},
+       "dealer=5,5"},
       {"confirmed play survives the window sliding past it",
        joined({repeated(4, "dealer=R5"), repeated(32, "dealer=R7,B7"), {""}}),
        {},
@@ -269,8 +279,8 @@ TEST(PlayConfirmation, Scenarios) {
 
 TEST(PlayConfirmation, CheckpointCarriesHistoryTimestampsBoundsAndSingleLineFlags) {
   TrackingScriptHarness harness;
-  run(harness, joined({repeated(4, "dealer=R5"), {"", "dealer=R8,B8,R9", "dealer=R8,B8,R9", "dealer=R8,B8,R9",
-                                                  "dealer=R8,B8,R9", ""}}));
+  run(harness, joined({repeated(4, "dealer=R5"),
+                       {"", "dealer=R8,B8,R9", "dealer=R8,B8,R9", "dealer=R8,B8,R9", "dealer=R8,B8,R9", ""}}));
   const LuaValue& dealer = *harness.checkpoint()->find("players")->find("dealer");
   EXPECT_EQ(dealer.find("played_history")->toJson(), R"([["5"],["8","8","9"]])");
   // Each play's frame number is the frame of its root observation.
@@ -388,8 +398,9 @@ TEST(PlayConfirmation, ProvisionalPlaysFollowTheConfirmedOnesInFrameOrder) {
   // History [3]; pending [5] of frame 6 and realtime [6] of frame 8 are shown after it;
   // a realtime candidate of score 1 is not.
   TrackingScriptHarness harness;
-  const ScenarioRun result = run(harness, joined({repeated(4, "dealer=R3"), {""}, repeated(4, "dealer=R5"),
-                                                  repeated(2, "dealer=R6"), {"dealer=R9"}}));
+  const ScenarioRun result =
+      run(harness,
+          joined({repeated(4, "dealer=R3"), {""}, repeated(4, "dealer=R5"), repeated(2, "dealer=R6"), {"dealer=R9"}}));
   EXPECT_EQ(result.displays.at(10), "dealer=3|5|6");
   EXPECT_EQ(result.displays.at(11), "dealer=3|5|6");
   EXPECT_EQ(result.history, "dealer=3");
@@ -397,8 +408,7 @@ TEST(PlayConfirmation, ProvisionalPlaysFollowTheConfirmedOnesInFrameOrder) {
 
 TEST(PlayConfirmation, PendingPlayEqualToTheLastConfirmedIsShownOnce) {
   TrackingScriptHarness harness;
-  const ScenarioRun result =
-      run(harness, joined({repeated(4, "dealer=R8,B8"), {""}, repeated(4, "dealer=R8,B8")}));
+  const ScenarioRun result = run(harness, joined({repeated(4, "dealer=R8,B8"), {""}, repeated(4, "dealer=R8,B8")}));
   EXPECT_EQ(result.displays.back(), "dealer=8,8");
 }
 
