@@ -750,7 +750,7 @@ local function append_bounded(list, value)
   return copy
 end
 
-local function realtime_candidates(player, representatives, state)
+local function realtime_candidates(player, representatives)
   local cards_list, colors, metas = {}, {}, {}
   local summaries = player.current_seq_raw_summary
   if #player.current_seq ~= #summaries then
@@ -850,7 +850,7 @@ function game_logic.process_player_cards(points, state, seat, area_result)
   player.tree_analysis_cache = analysis
 
   local representatives = representatives_by_root_index(analysis)
-  local cards_list, colors, metas = realtime_candidates(player, representatives, state)
+  local cards_list, colors, metas = realtime_candidates(player, representatives)
   player.current_tree_candidates = cards_list
   player.current_tree_candidates_with_color = colors
   player.current_tree_candidate_meta = metas
