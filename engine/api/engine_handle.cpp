@@ -3,25 +3,67 @@
 #include "api/engine_error.h"
 
 namespace tallyrig::engine {
+namespace {
 
-int EngineHandle::applyGameConfig(const config::GameConfig& config, std::string& message,
-                                  std::string& detail) {
-  (void)config;
-  (void)message;
-  (void)detail;
-  // Business engine: BusinessEngine::configure with the game setup (game name or
-  // "windows", mode or "standard", the counts and the three mode texts,
-  // show_played_card_record and quick_black_screen_bypass true, card_config empty,
-  // game_config_source "windows_minimal", ocr_available false), the confirmation
-  // settings (minConfirmVotes, confirmationReason, no window statistics) and
-  // config.lua.businessText; a refusal returns 5 with "lua_failed" and its detail.
-  //
-  // Preprocessing rules engine: PreprocessRulesEngine::configure with
-  // config.lua.preprocessText, then loadNativeParams with the game context (name and
-  // mode as given, empty strategy texts, the counts); a refusal of either returns 5
-  // with "preprocess_lua_failed" and its detail.
-  //
-  // Pipeline: applyTurnPromptConfig with config.turnPrompt.
+// The business engine sees stand-ins for an empty game name and mode, and a setup
+// of its own whatever the document says.
+business::BusinessGameSetup businessGameSetupOf(const config::GameConfig& config) {
+  business::BusinessGameSetup setup;
+  setup.game_name = config.gameName.empty() ? "windows" : config.gameName;
+  setup.game_mode = config.gameMode.empty() ? "standard" : config.gameMode;
+  setup.player_count = config.playerCount;
+  setup.deck_count = config.deckCount;
+  setup.play_mode = config.playMode;
+  setup.sub_mode = config.subMode;
+  setup.custom_mode_name = config.customModeName;
+  setup.show_played_card_record = true;
+  setup.quick_black_screen_bypass = true;
+  setup.card_config.clear();
+  setup.game_config_source = "windows_minimal";
+  setup.ocr_available = false;
+  return setup;
+}
+
+// The names and mode reach the preprocessing script as the document gave them,
+// empty texts included.
+preprocess::PreprocessGameContext preprocessGameContextOf(const config::GameConfig& config) {
+  preprocess::PreprocessGameContext context;
+  context.game_name = config.gameName;
+  context.game_mode = config.gameMode;
+  context.player_count = config.playerCount;
+  context.deck_count = config.deckCount;
+  return context;
+}
+
+}  // namespace
+
+EngineHandle::ScriptEngineRelease::~ScriptEngineRelease() {
+  preprocess::destroyPreprocessRulesEngine(handle.preprocessEngine);
+  // Drops the text hooks' shares of the reader, whose last share is the handle's.
+  business::destroyBusinessEngine(handle.businessEngine);
+}
+
+business::ConfirmationSettings confirmationSettingsOf(const config::GameConfig& config) {
+  business::ConfirmationSettings settings;
+  settings.minConfirmVotes = config.minConfirmVotes;
+  settings.reason = config.confirmationReason;
+  settings.hasWindowStats = false;
+  return settings;
+}
+
+int EngineHandle::applyGameConfig(const config::GameConfig& config, std::string& message, std::string& detail) {
+  message = "lua_failed";
+  if (!businessEngine->configure(businessGameSetupOf(config), confirmationSettingsOf(config), config.lua.businessText,
+                                 &detail)) {
+    return kEngineScriptFailed;
+  }
+  // A refusal from here on leaves the business engine configured for this game.
+  message = "preprocess_lua_failed";
+  if (!preprocessEngine->configure(config.lua.preprocessText, &detail)) return kEngineScriptFailed;
+  if (!preprocessEngine->loadNativeParams(preprocessGameContextOf(config), &detail)) return kEngineScriptFailed;
+
+  // Pipeline: applyTurnPromptConfig with config.turnPrompt, once the pipeline has a
+  // turn-prompt detector.
   return kEngineOk;
 }
 

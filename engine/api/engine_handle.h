@@ -1,25 +1,31 @@
 // The one object behind the opaque pointer of the C-style interface.
 //
 // It owns every piece of engine state: the region-analysis state, the card
-// detector, the shared text reader, the current game configuration, the lifecycle
-// flags, the counters carried from frame to frame, the pipeline and the last-error
-// document. Members are built in declaration order and released in reverse, so the
-// pipeline goes before everything it points into.
+// detector, the shared text reader, both script engines, the current game
+// configuration, the lifecycle flags, the counters carried from frame to frame, the
+// pipeline and the last-error document. Members are built in declaration order and
+// released in reverse, so the pipeline goes before everything it points into.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "api/ocr_business_engine_config.h"
 #include "config/game_config.h"
 #include "pipeline/pipeline_orchestrator.h"
 #include "recognition/card_detector.h"
 #include "recognition/ocr_embedded_models.h"
 #include "recognition/ocr_service.h"
 #include "regions/region_analysis_state.h"
+#include "scripting/business_engine.h"
+#include "scripting/preprocess_rules_engine.h"
 #include "tallyrig.h"
 
 namespace tallyrig::engine {
+
+// The confirmation votes and reason of a game, without window statistics.
+business::ConfirmationSettings confirmationSettingsOf(const config::GameConfig& config);
 
 struct EngineHandle {
   EngineHandle() = default;
@@ -38,8 +44,17 @@ struct EngineHandle {
   std::unique_ptr<inference::CardDetector> detector = inference::CardDetector::create();
   // Shared with the card-tracking script's text hooks; nothing is loaded until init.
   std::shared_ptr<ocr::OcrService> ocrService = std::make_shared<ocr::OcrService>(makeEmbeddedOcrModelSource());
-  // The business engine and the preprocessing rules engine follow the text reader
-  // here, in this order, once they exist.
+  // No script is loaded until the first set-game; its text hooks share the reader.
+  std::unique_ptr<business::BusinessEngine> businessEngine =
+      business::createBusinessEngine(makeOcrBusinessEngineConfig(ocrService));
+  // Starts with the built-in preprocessing script.
+  std::unique_ptr<preprocess::PreprocessRulesEngine> preprocessEngine = preprocess::createPreprocessRulesEngine("");
+  // Hands both script engines to their destroy functions when the handle goes: after
+  // everything declared below it, before the text reader.
+  struct ScriptEngineRelease {
+    EngineHandle& handle;
+    ~ScriptEngineRelease();
+  } scriptEngineRelease{*this};
   config::GameConfig gameConfig;  // replaced as a whole by every successful set-game
   bool initialized = false;
   bool gameSet = false;

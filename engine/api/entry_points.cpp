@@ -2,7 +2,9 @@
 // a null result plus the handle's last-error document.
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/engine_error.h"
@@ -91,6 +93,10 @@ int setGame(EngineHandle& handle, const char* text) {
                                  gameConfig.inference.inputReuseMaxMs);
   const config::GameConfig snapshot = handle.gameConfig;
   const bool hadGame = handle.gameSet;
+  // Applying a game clears what the business engine has tracked of the running one
+  // (checkpoint, last good display, step count); a rolled-back game gets it back.
+  std::optional<tallyrig::business::BusinessTrackedState> trackedState;
+  if (hadGame) trackedState = handle.businessEngine->trackedState();
   std::string message;
   std::string detail;
   const int result = handle.applyGameConfig(gameConfig, message, detail);
@@ -106,9 +112,6 @@ int setGame(EngineHandle& handle, const char* text) {
     setLastError(handle, result, message, detail);
     return result;
   }
-  // Re-applying the earlier game clears the business engine's kept checkpoint, last
-  // good display and step count; they are to be kept before the first application
-  // and restored after a successful rollback, so the running game's plays survive.
   std::string rollbackMessage;
   std::string rollbackDetail;
   if (handle.applyGameConfig(snapshot, rollbackMessage, rollbackDetail) != engine::kEngineOk) {
@@ -116,6 +119,7 @@ int setGame(EngineHandle& handle, const char* text) {
     setLastError(handle, result, "set_game_rollback_failed", rollbackDetail);
     return result;
   }
+  handle.businessEngine->restoreTrackedState(std::move(*trackedState));
   // The earlier game keeps running: the pipeline re-applies handle.gameConfig here.
   setLastError(handle, result, message, detail);
   return result;

@@ -37,9 +37,9 @@ struct PreprocessSettings {
   int32_t splitWindowRows = 5;
   int32_t splitMinDensePoints = 8;
   double splitMinDensity = 0.18;
-  int32_t extraPointGate = 35;
-  double extraSupportRatio = 0.4;
-  int32_t splitAuxCount = 12;
+  int32_t extraPointGate = 35;      // sample points a split piece needs
+  double extraSupportRatio = 0.4;   // support a split piece needs
+  int32_t splitAuxCount = 12;       // most pieces cut from one region (below 1 acts as 1)
   std::vector<engine::PixelRect> excludedRects;  // grid points inside are never classified
 };
 

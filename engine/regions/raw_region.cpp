@@ -58,17 +58,9 @@ Component growComponent(const SampleGrid& grid, const PointClassification& class
   return component;
 }
 
-int clampToInt(double value, int limit) {
-  return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(limit)));
-}
-
 engine::PixelRect componentBox(const Component& c, double hw, double hh, int frameWidth,
-                       int frameHeight) {
-  const int left = clampToInt(std::floor(c.minX - hw), frameWidth);
-  const int top = clampToInt(std::floor(c.minY - hh), frameHeight);
-  const int right = clampToInt(std::ceil(c.maxX + hw + 1), frameWidth);
-  const int bottom = clampToInt(std::ceil(c.maxY + hh + 1), frameHeight);
-  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+                               int frameHeight) {
+  return cellExpandedBox(c.minX, c.minY, c.maxX, c.maxY, hw, hh, frameWidth, frameHeight);
 }
 
 // The component's own pixel span, without the half-cell margins of its box.
@@ -90,7 +82,20 @@ int countEvidenceIn(const SampleGrid& grid, const PointClassification& classific
   return count;
 }
 
+int clampToInt(double value, int limit) {
+  return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(limit)));
+}
+
 }  // namespace
+
+engine::PixelRect cellExpandedBox(int minX, int minY, int maxX, int maxY, double halfCellWidth,
+                                  double halfCellHeight, int frameWidth, int frameHeight) {
+  const int left = clampToInt(std::floor(minX - halfCellWidth), frameWidth);
+  const int top = clampToInt(std::floor(minY - halfCellHeight), frameHeight);
+  const int right = clampToInt(std::ceil(maxX + halfCellWidth + 1), frameWidth);
+  const int bottom = clampToInt(std::ceil(maxY + halfCellHeight + 1), frameHeight);
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
 
 void extractRawRegions(const SampleGrid& grid, const PointClassification& classification,
                        const config::PreprocessSettings& settings, bool evidenceEnabled,

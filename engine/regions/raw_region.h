@@ -45,6 +45,12 @@ struct RawRegionDecision {
   std::string regionId;
 };
 
+// The pixel box of a group of grid points whose positions span minX..maxX and
+// minY..maxY: half a cell added on each side (plus the far pixel itself), clamped
+// to the frame.
+engine::PixelRect cellExpandedBox(int minX, int minY, int maxX, int maxY, double halfCellWidth,
+                                  double halfCellHeight, int frameWidth, int frameHeight);
+
 // decisions and buffers may be null; without buffers the stage uses its own.
 void extractRawRegions(const SampleGrid& grid, const PointClassification& classification,
                        const config::PreprocessSettings& settings, bool evidenceEnabled,

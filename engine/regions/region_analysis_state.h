@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "regions/adjacent_merge.h"
+#include "regions/overlay_split.h"
 #include "regions/point_classification.h"
 #include "regions/raw_region.h"
 #include "regions/region_track.h"
+#include "regions/region_tracks.h"
 #include "regions/ring_collection.h"
 #include "regions/ring_fit.h"
 #include "regions/sample_grid.h"
@@ -45,6 +48,14 @@ struct RegionStats {
   std::vector<RegionSnapshot> rawSnapshot;
   std::vector<RegionSnapshot> splitSnapshot;
   std::vector<RegionSnapshot> mergedSnapshot;
+  // Diagnostics of the split, merge and track stages; nothing depends on them.
+  SplitCounters split;
+  int mergeSweepCount = 0;
+  std::vector<SplitDecision> splitDecisions;
+  std::vector<SplitPieceCheck> splitPieceChecks;
+  std::vector<SplitRegionSummary> splitSummaries;
+  std::vector<MergeDecision> mergeDecisions;
+  TrackDiagnostics trackDiagnostics;
 };
 
 struct RegionAnalysisState {

@@ -10,6 +10,11 @@ namespace tallyrig::preprocess {
 struct RegionScratch {
   std::vector<uint8_t> visited;  // one byte per grid point
   std::vector<int> queue;        // grid indices of the component being grown
+  // Split stage: dense-component label per grid point, the points of the
+  // component being cut and its point count per grid row.
+  std::vector<int32_t> labels;
+  std::vector<int> componentPoints;
+  std::vector<int32_t> rowCounts;
 };
 
 }  // namespace tallyrig::preprocess

@@ -189,6 +189,18 @@ void BusinessEngine::setAreaNameMap(const AreaNameMap* areaNameMap) {
   if (inputContext_) inputContext_->setAreaNameMap(areaNameMap);
 }
 
+BusinessTrackedState BusinessEngine::trackedState() {
+  std::lock_guard lock(mutex_);
+  return BusinessTrackedState{checkpoint_, lastGoodDisplay_, stepCounter_};
+}
+
+void BusinessEngine::restoreTrackedState(BusinessTrackedState state) {
+  std::lock_guard lock(mutex_);
+  checkpoint_ = std::move(state.checkpoint);
+  lastGoodDisplay_ = std::move(state.lastGoodDisplay);
+  stepCounter_ = state.stepCounter;
+}
+
 BusinessStepResult BusinessEngine::step(const BusinessFrameRequest& request) {
   std::lock_guard lock(mutex_);
   try {

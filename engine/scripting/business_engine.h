@@ -25,6 +25,14 @@
 
 namespace tallyrig::business {
 
+// What a game has tracked so far and configure starts afresh: the script's
+// checkpoint, the last good display and the step count.
+struct BusinessTrackedState {
+  std::optional<LuaValue> checkpoint;
+  std::optional<DisplayModel> lastGoodDisplay;
+  int64_t stepCounter = 0;
+};
+
 class BusinessEngine {
  public:
   explicit BusinessEngine(BusinessEngineConfig config);
@@ -43,6 +51,9 @@ class BusinessEngine {
   // Both do nothing before the first configure.
   void updateConfirmation(ConfirmationSettings confirmation);
   void setAreaNameMap(const AreaNameMap* areaNameMap);
+  // Lets a game that was configured again carry on where it stood.
+  BusinessTrackedState trackedState();
+  void restoreTrackedState(BusinessTrackedState state);
 
  private:
   std::unique_ptr<LuaVm> createVm() const;

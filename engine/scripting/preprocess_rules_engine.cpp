@@ -51,6 +51,8 @@ std::unique_ptr<PreprocessRulesEngine> createPreprocessRulesEngine(std::string_v
   return std::make_unique<PreprocessRulesEngine>(text, builtinPreprocessScript());
 }
 
+void destroyPreprocessRulesEngine(std::unique_ptr<PreprocessRulesEngine>& engine) { engine.reset(); }
+
 PreprocessRulesEngine::PreprocessRulesEngine(std::string_view scriptText,
                                              std::string_view builtinScript)
     : builtinScript_(builtinScript),

@@ -80,6 +80,7 @@ std::string_view builtinPreprocessScript();
 
 // An empty text selects the built-in script.
 std::unique_ptr<PreprocessRulesEngine> createPreprocessRulesEngine(std::string_view text);
+void destroyPreprocessRulesEngine(std::unique_ptr<PreprocessRulesEngine>& engine);
 
 // The VM of the built-in script: no hooks, no instruction limit, no native functions.
 std::unique_ptr<business::LuaVm> createPreprocessVm();

@@ -1,0 +1,47 @@
+// The merge stage: regions that overlap strongly, or sit side by side on one line
+// with a small horizontal gap, become one region while the joined box stays well
+// supported.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "config/preprocess_settings.h"
+#include "regions/point_classification.h"
+#include "regions/raw_region.h"
+#include "regions/sample_grid.h"
+
+namespace tallyrig::preprocess {
+
+enum class MergeDecisionCode : int32_t {
+  Merged = 0,
+  GapTooLarge = 1,
+  VerticalOverlapTooSmall = 2,
+  UnionSupportTooLow = 3,  // not above stableMinSupportRatio
+};
+
+// Diagnostic record of one tested pair; codes 1 and 2 carry zero counts.
+struct MergeDecision {
+  int32_t firstIndex = 0;
+  int32_t secondIndex = 0;
+  int32_t unionSamplePointCount = 0;
+  int32_t unionActivePointCount = 0;
+  double unionSupportRatio = 0.0;
+  bool merged = false;
+  MergeDecisionCode code = MergeDecisionCode::Merged;
+};
+
+// The horizontal gap across which two regions may merge: mergeGapMinPx, or
+// horizontalMergeGapSamplePoints grid columns in pixels when that is wider.
+int mergeGapLimitPx(const config::PreprocessSettings& settings, int gridColumns, int frameWidth);
+
+// mergedRegions starts as a copy of splitRegions; after each merge the pairs are
+// tested again from the first. mergeCount, decisions and sweepCount may be null.
+void mergeAdjacentRegions(const std::vector<RawRegion>& splitRegions,
+                          std::vector<RawRegion>& mergedRegions, const SampleGrid& grid,
+                          const PointClassification& classification,
+                          const config::PreprocessSettings& settings, int frameWidth,
+                          int* mergeCount, std::vector<MergeDecision>* decisions,
+                          int* sweepCount);
+
+}  // namespace tallyrig::preprocess
