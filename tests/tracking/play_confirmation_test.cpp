@@ -394,6 +394,35 @@ end
   }
 }
 
+TEST(SeatLayouts, SeatsAreProcessedInTheirOrderForThePlayerCount) {
+  TrackingScriptHarness::Options options;
+  options.extraSource = R"lua(
+function probe_layout(args)
+  local order = {}
+  local original = game_logic.process_player_cards
+  game_logic.process_player_cards = function(points, state, seat) order[#order + 1] = seat end
+  strategy_standard.process({}, {}, args.players)
+  game_logic.process_player_cards = original
+  return { order = table.concat(order, ",") }
+end
+)lua";
+  TrackingScriptHarness harness(std::move(options));
+  const std::vector<std::pair<int64_t, std::string>> cases = {
+      {2, "dealer,opposite"},
+      {3, "dealer,previous,next"},
+      {4, "dealer,previous,next,opposite"},
+      {5, "dealer,left1,left2,right2,right1"},
+      {6, "dealer,left1,left2,opposite,right2,right1"},
+      {7, "dealer,previous,next,opposite"},
+      {1, "dealer,previous,next,opposite"},
+  };
+  for (const auto& [players, order] : cases) {
+    const LuaValue result =
+        callProbe(harness, "probe_layout", LuaValue::fromEntriesCopy({{"players", LuaValue::fromInteger(players)}}));
+    EXPECT_EQ(result.find("order")->stringValue, order) << players;
+  }
+}
+
 TEST(PlayConfirmation, ProvisionalPlaysFollowTheConfirmedOnesInFrameOrder) {
   // History [3]; pending [5] of frame 6 and realtime [6] of frame 8 are shown after it;
   // a realtime candidate of score 1 is not.
