@@ -71,17 +71,16 @@ TEST(BusinessEngine, StepBeforeConfigureAnswersScriptUnavailableWithTheFallback)
   EXPECT_EQ(result.display.available_card_labels_override, std::vector<std::string>{"Q"});
 }
 
-TEST(BusinessEngine, EmbeddedBundleRunsAndItsMissingModulesFailTheStep) {
+TEST(BusinessEngine, EmbeddedBundleRuns) {
   auto engine = makeEngine();
   std::string error = "stale";
   ASSERT_TRUE(engine->configure(BusinessGameSetup{}, ConfirmationSettings{}, "", &error));
   EXPECT_EQ(error, "");
   auto first = engine->step(requestWith({card("B3", 0.4f, 0.55f)}));
-  expectFailedStep(first);
-  EXPECT_EQ(first.error, "module_failed:dependency_area_processor");
-  EXPECT_EQ(first.errorCode, "windows_lua_execute_failed");
-  EXPECT_TRUE(first.usedFallbackDisplay);
-  EXPECT_EQ(first.display.available_card_labels_override, std::vector<std::string>{"3"});
+  EXPECT_TRUE(first.ok) << first.error;
+  EXPECT_EQ(first.error, "");
+  EXPECT_FALSE(first.usedFallbackDisplay);
+  EXPECT_TRUE(first.hasState);
   EXPECT_EQ(first.resetReason, "script_recompiled");
   EXPECT_TRUE(first.hasResetReason);
   EXPECT_EQ(first.stepNumber, 1);
@@ -104,8 +103,8 @@ TEST(BusinessEngine, RejectedOverrideFallsBackToTheBundleWhichSeesTheReason) {
     EXPECT_EQ(error, c.word) << c.text;
     const auto result = engine->step(emptyRequest());
     EXPECT_EQ(result.resetReason, "script_override_rejected") << c.text;
-    // The bundle is what runs: it reports its missing modules.
-    EXPECT_EQ(result.error, "module_failed:dependency_area_processor") << c.text;
+    // The bundle is what runs.
+    EXPECT_TRUE(result.ok) << c.text << ": " << result.error;
     EXPECT_EQ(engine->step(emptyRequest()).resetReason, "") << c.text;
   }
 }

@@ -74,15 +74,23 @@ TEST(TrackingBundle, IsOneChunkOfModulesWithHeaderLines) {
   const size_t main = bundle.find("\n\n-- ========== main.lua ==========\n");
   ASSERT_NE(state, std::string::npos);
   ASSERT_NE(main, std::string::npos);
+  const size_t area = bundle.find("\n\n-- ========== area_processor.lua ==========\n");
+  const size_t standard = bundle.find("\n\n-- ========== strategy_standard.lua ==========\n");
+  const size_t logic = bundle.find("\n\n-- ========== game_logic.lua ==========\n");
+  ASSERT_NE(area, std::string::npos);
+  ASSERT_NE(standard, std::string::npos);
+  ASSERT_NE(logic, std::string::npos);
   EXPECT_LT(utils, state);
-  EXPECT_LT(state, main);
-  // Modules that are not written yet are left out rather than stubbed.
-  EXPECT_EQ(bundle.find("area_processor.lua"), std::string::npos);
-  EXPECT_EQ(bundle.find("game_logic.lua"), std::string::npos);
+  EXPECT_LT(state, area);
+  EXPECT_LT(area, standard);
+  EXPECT_LT(standard, logic);
+  EXPECT_LT(logic, main);
 }
 
 TEST(TrackingBundle, MissingModuleReturnsTheCheckpointUntouchedWithAnEmptyDisplay) {
-  TrackingScriptHarness harness;
+  TrackingScriptHarness::Options options;
+  options.extraSource = "area_processor = nil";
+  TrackingScriptHarness harness(std::move(options));
   auto first = harness.runFrame(ScriptFrame::withCards({card("R5", 0.4f, 0.55f)}));
   ASSERT_TRUE(first.call.ok) << first.call.error;
   EXPECT_EQ(first.failureStage(), "dependency_area_processor");
@@ -104,7 +112,7 @@ TEST(TrackingBundle, MissingModuleReturnsTheCheckpointUntouchedWithAnEmptyDispla
 
 TEST(TrackingBundle, MissingGameLogicIsReportedAfterTheAreaProcessor) {
   TrackingScriptHarness::Options options;
-  options.extraSource = "area_processor = {}";
+  options.extraSource = "game_logic = nil";
   TrackingScriptHarness harness(std::move(options));
   EXPECT_EQ(harness.runFrame({}).failureStage(), "dependency_game_logic");
 }

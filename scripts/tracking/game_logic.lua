@@ -1,0 +1,1035 @@
+-- The game logic of one frame: per-seat play confirmation by votes across frames, the
+-- frame flow of the rules and the display model built from the state.
+--
+-- Recognition is noisy and plays appear progressively, so nothing is decided on one
+-- frame. Every frame in which a seat's area shows cards adds one observation to a
+-- sliding window; a candidate tree analysis over the window finds the plays that were
+-- seen steadily and counts the observations supporting each (its votes); a candidate
+-- with enough votes becomes pending, and the next observed empty frame of the area
+-- finalises the pending plays into the seat's played history.
+game_logic = {}
+
+game_logic.MAX_SEQUENCE_WINDOW = 30
+game_logic.MIN_ROOT_SELF_CONSECUTIVE = 2
+game_logic.DISPLAY_CANDIDATE_MIN_SCORE = 2
+game_logic.DEFAULT_MIN_CONFIRM_VOTES = 4
+game_logic.MIN_CONFIRM_VOTES_MIN = 2
+game_logic.MIN_CONFIRM_VOTES_MAX = 4
+game_logic.SINGLE_CARD_MOVEMENT_IOU_THRESHOLD = 0.0
+game_logic.SINGLE_CARD_AREA_ENLARGE_RATIO = 1.05
+
+local CANDIDATE_KEY_SEPARATOR = "\31"
+local RECENT_DEALER_HAND_WINDOW = 6
+
+local VALID_SUITS = { ["♥"] = true, ["♦"] = true, ["♠"] = true, ["♣"] = true }
+
+local function contains_text(text, fragment)
+  return type(text) == "string" and string.find(text, fragment, 1, true) ~= nil
+end
+
+local function cards_text(cards)
+  return table.concat(cards or {}, ",")
+end
+
+-- string.format's %d refuses floats; numbers that came through the host may be floats.
+local function int(value)
+  local n = tonumber(value) or 0
+  if n ~= n or n == math.huge or n == -math.huge then
+    return 0
+  end
+  return math.floor(n)
+end
+
+-- Stable insertion sort: equal elements keep their order, so results never depend on
+-- the sort algorithm.
+local function stable_sort(list, less)
+  for i = 2, #list do
+    local item = list[i]
+    local j = i - 1
+    while j >= 1 and less(item, list[j]) do
+      list[j + 1] = list[j]
+      j = j - 1
+    end
+    list[j + 1] = item
+  end
+  return list
+end
+
+-- Vocabulary and time --------------------------------------------------------------------
+
+function game_logic.is_valid_suit(suit)
+  return VALID_SUITS[suit] == true
+end
+
+function game_logic.card_suit_capability_enabled(state)
+  local capabilities = state._runtime_capabilities
+  return type(capabilities) == "table" and capabilities.card_suit == true
+end
+
+function game_logic.card_difference_count(a, b)
+  return utils.count_extra_cards(a, b)
+end
+
+function game_logic.monotonic_now_ms(state)
+  if type(state._monotonic_now_ms) == "number" then
+    return state._monotonic_now_ms
+  end
+  if type(native) == "table" and type(native.now_ms) == "function" then
+    return native.now_ms()
+  end
+  if type(os) == "table" and type(os.clock) == "function" then
+    return os.clock() * 1000
+  end
+  return nil
+end
+
+function game_logic.effective_min_confirm_votes(state)
+  if tonumber(state._player_count) == 2 and contains_text(state._game_mode, "跑得快") then
+    return 2
+  end
+  local config = state._runtime_config
+  local confirmation = type(config) == "table" and config.confirmation or nil
+  local votes = type(confirmation) == "table" and tonumber(confirmation.min_confirm_votes) or nil
+  if votes == nil or votes ~= votes then
+    return game_logic.DEFAULT_MIN_CONFIRM_VOTES
+  end
+  votes = math.floor(votes)
+  if votes < game_logic.MIN_CONFIRM_VOTES_MIN or votes > game_logic.MIN_CONFIRM_VOTES_MAX then
+    return game_logic.DEFAULT_MIN_CONFIRM_VOTES
+  end
+  return votes
+end
+
+-- Early in the game the hand has not shrunk below the initial hand yet.
+local function is_early_game(state)
+  return #(state.last_dealer_hand or {}) >= #(state.player_init_hands or {})
+end
+
+-- Per-seat records -----------------------------------------------------------------------
+
+function game_logic.new_player_status()
+  local status = lua_state.new_checkpoint_player_state()
+  for key, value in pairs(lua_state.new_runtime_player_state()) do
+    status[key] = value
+  end
+  return status
+end
+
+function game_logic.reset_current_sequence(player)
+  for key, value in pairs(lua_state.new_runtime_player_state()) do
+    player[key] = value
+  end
+  -- Keys whose fresh value is absent are not visited by pairs.
+  player.last_single_rank = nil
+  player.last_single_bounds = nil
+  player.ignored_single_card = nil
+  player.tree_analysis_cache = nil
+end
+
+-- Frame summaries ------------------------------------------------------------------------
+
+local function bounds_of(pt)
+  local b = type(pt.bounds) == "table" and pt.bounds or {}
+  return { x = tonumber(b.x) or 0, y = tonumber(b.y) or 0, w = tonumber(b.w) or 0, h = tonumber(b.h) or 0 }
+end
+
+function game_logic.summarize_cards_input(points)
+  local summary_points = {}
+  for i, pt in ipairs(points) do
+    summary_points[i] = {
+      base_card = pt.base_card,
+      colored_card = pt.colored_card,
+      suit = pt.suit,
+      confidence = tonumber(pt.confidence) or 0,
+      track_id = pt.track_id,
+      source_region_id = pt.source_region_id,
+      bounds = bounds_of(pt),
+    }
+  end
+  return { points = summary_points, is_single_line = utils.is_single_line_play(summary_points) }
+end
+
+-- The highest-confidence point of `card` in a summary that passes `accept`; the first
+-- such point on equal confidence.
+local function best_point(summary, card, accept)
+  local best = nil
+  for _, pt in ipairs(type(summary) == "table" and summary.points or {}) do
+    if pt.base_card == card and (accept == nil or accept(pt)) then
+      if best == nil or pt.confidence > best.confidence then
+        best = pt
+      end
+    end
+  end
+  return best
+end
+
+local function has_valid_suit(pt)
+  return game_logic.is_valid_suit(pt.suit)
+end
+
+local function has_track_id(pt)
+  return type(pt.track_id) == "string" and pt.track_id ~= ""
+end
+
+local function colored_text_for_single(summary, card)
+  local pt = best_point(summary, card, nil)
+  if pt ~= nil and type(pt.colored_card) == "string" and pt.colored_card ~= "" then
+    return { pt.colored_card }
+  end
+  return {}
+end
+
+local function track_id_for_single(summary, card)
+  local pt = best_point(summary, card, has_track_id)
+  return pt and pt.track_id or nil
+end
+
+local function suit_for_single(summary, card)
+  local pt = best_point(summary, card, has_valid_suit)
+  return pt and pt.suit or nil
+end
+
+function game_logic.single_suit_consensus(tree, summaries)
+  if tree == nil or #tree.root_cards ~= 1 then
+    return nil
+  end
+  local card = tree.root_cards[1]
+  local votes = {}
+  for _, position in ipairs(tree.node_list) do
+    local suit = suit_for_single(summaries[position], card)
+    if suit ~= nil then
+      votes[suit] = (votes[suit] or 0) + 1
+    end
+  end
+  local best_suit, best_count, shared = nil, 0, false
+  for suit, count in pairs(votes) do
+    if count > best_count then
+      best_suit, best_count, shared = suit, count, false
+    elseif count == best_count then
+      shared = true
+    end
+  end
+  if shared then
+    return nil
+  end
+  return best_suit
+end
+
+function game_logic.timeline_candidate_key(cards, suit, state)
+  local key = table.concat(cards, CANDIDATE_KEY_SEPARATOR)
+  if game_logic.card_suit_capability_enabled(state) and #cards == 1 and not utils.is_joker(cards[1])
+    and game_logic.is_valid_suit(suit) then
+    key = key .. CANDIDATE_KEY_SEPARATOR .. suit
+  end
+  return key
+end
+
+-- Candidate tree analysis ------------------------------------------------------------------
+
+-- Multiset key of one observation, cached per window entry: entries never change once
+-- they are in the window.
+local multiset_key_cache = setmetatable({}, { __mode = "k" })
+
+local function multiset_key(entry)
+  local cached = multiset_key_cache[entry]
+  if cached ~= nil then
+    return cached
+  end
+  local counts = utils.to_freq_map(entry)
+  local distinct = {}
+  for card in pairs(counts) do
+    distinct[#distinct + 1] = card
+  end
+  utils.sort_cards(distinct)
+  local parts = {}
+  for i, card in ipairs(distinct) do
+    parts[i] = string.format("%d:%s=%d", #card, card, counts[card])
+  end
+  local key = table.concat(parts, "|")
+  multiset_key_cache[entry] = key
+  return key
+end
+
+function game_logic.window_key(window)
+  local parts = {}
+  for i, entry in ipairs(window) do
+    parts[i] = table.concat(entry, ",")
+  end
+  return table.concat(parts, "|")
+end
+
+local function multiset_contains(super_counts, sub_counts)
+  for card, count in pairs(sub_counts) do
+    if (super_counts[card] or 0) < count then
+      return false
+    end
+  end
+  return true
+end
+
+-- Distinct multisets of the window in order of first appearance, with their latest
+-- observation, how often they were seen and their longest run of consecutive entries.
+local function collect_multisets(window)
+  local by_key, multisets, position_multiset = {}, {}, {}
+  local previous_key, run = nil, 0
+  for position, entry in ipairs(window) do
+    local key = multiset_key(entry)
+    local multiset = by_key[key]
+    if multiset == nil then
+      multiset = { key = key, counts = utils.to_freq_map(entry), size = #entry, exact_count = 0, longest_run = 0 }
+      by_key[key] = multiset
+      multisets[#multisets + 1] = multiset
+    end
+    multiset.root_cards = entry
+    multiset.root_index = position
+    multiset.exact_count = multiset.exact_count + 1
+    run = key == previous_key and run + 1 or 1
+    if run > multiset.longest_run then
+      multiset.longest_run = run
+    end
+    previous_key = key
+    position_multiset[position] = multiset
+  end
+  return multisets, position_multiset
+end
+
+function game_logic.build_candidate_trees(window)
+  local multisets, position_multiset = collect_multisets(window)
+  local stable = {}
+  for _, multiset in ipairs(multisets) do
+    if multiset.longest_run >= game_logic.MIN_ROOT_SELF_CONSECUTIVE then
+      stable[#stable + 1] = multiset
+    end
+  end
+
+  local trees = {}
+  for _, root in ipairs(stable) do
+    local contained = {}
+    for _, multiset in ipairs(multisets) do
+      if multiset_contains(root.counts, multiset.counts) then
+        contained[multiset] = true
+      end
+    end
+    local node_indices, node_list = {}, {}
+    for position = 1, #window do
+      if contained[position_multiset[position]] then
+        node_indices[position] = true
+        node_list[#node_list + 1] = position
+      end
+    end
+    -- A partial view of a larger steady play is not a play of its own.
+    local partial = false
+    for _, other in ipairs(stable) do
+      if other.key ~= root.key and other.size > root.size and multiset_contains(other.counts, root.counts) then
+        partial = true
+        break
+      end
+    end
+    if not partial and #node_list > 0 then
+      trees[#trees + 1] = {
+        root_cards = utils.copy_array(root.root_cards),
+        root_index = root.root_index,
+        node_indices = node_indices,
+        node_list = node_list,
+        min_idx = node_list[1],
+        max_idx = node_list[#node_list],
+        score = #node_list,
+        root_exact_count = root.exact_count,
+        root_exact_max_consecutive = root.longest_run,
+      }
+    end
+  end
+  return trees
+end
+
+-- Trees whose position ranges overlap belong to one play; each component is
+-- represented by its best-supported tree (the later root on equal support).
+local function component_representatives(trees)
+  local assigned, representatives = {}, {}
+  for start = 1, #trees do
+    if not assigned[start] then
+      assigned[start] = true
+      local queue, head = { start }, 1
+      local best = trees[start]
+      while head <= #queue do
+        local current = trees[queue[head]]
+        head = head + 1
+        for other = 1, #trees do
+          local tree = trees[other]
+          if not assigned[other] and tree.min_idx <= current.max_idx and current.min_idx <= tree.max_idx then
+            assigned[other] = true
+            queue[#queue + 1] = other
+            if tree.score > best.score or (tree.score == best.score and tree.root_index > best.root_index) then
+              best = tree
+            end
+          end
+        end
+      end
+      representatives[#representatives + 1] = best
+    end
+  end
+  return representatives
+end
+
+function game_logic.build_tree_analysis(window, cache)
+  local key = game_logic.window_key(window)
+  if type(cache) == "table" and cache.window_key == key then
+    return cache
+  end
+  local trees = game_logic.build_candidate_trees(window)
+  return { window_key = key, trees = trees, representatives = component_representatives(trees) }
+end
+
+local function representatives_by_root_index(analysis)
+  local list = utils.copy_array(analysis and analysis.representatives or {})
+  return stable_sort(list, function(a, b)
+    return a.root_index < b.root_index
+  end)
+end
+
+-- Pending entries -----------------------------------------------------------------------------
+
+local function frame_number_at(player, position)
+  return tonumber(player.current_seq_frame_numbers[position]) or 0
+end
+
+function game_logic.build_confirmed_entry(player, tree)
+  local summaries = player.current_seq_raw_summary
+  local summary = summaries[tree.root_index]
+  local entry = {
+    cards = utils.copy_array(tree.root_cards),
+    root_index = tree.root_index,
+    score = tree.score,
+    root_exact_count = tree.root_exact_count,
+    root_exact_max_consecutive = tree.root_exact_max_consecutive,
+    first_frame_number = frame_number_at(player, tree.root_index),
+    raw_summary = summary,
+  }
+  if #tree.root_cards == 1 then
+    local card = tree.root_cards[1]
+    entry.color_for_single = colored_text_for_single(summary, card)
+    entry.single_track_id = track_id_for_single(summary, card)
+    entry.single_suit = game_logic.single_suit_consensus(tree, summaries)
+  end
+  return entry
+end
+
+local function same_play(existing, incoming, state)
+  if not utils.arrays_equal(existing.cards, incoming.cards) then
+    return false
+  end
+  if game_logic.card_suit_capability_enabled(state) and #incoming.cards == 1 and not utils.is_joker(incoming.cards[1])
+    and game_logic.is_valid_suit(existing.single_suit) and game_logic.is_valid_suit(incoming.single_suit) then
+    return existing.single_suit == incoming.single_suit
+  end
+  return true
+end
+
+-- Another play shown between the two entries means that they are different plays, even
+-- when one contains the other.
+function game_logic.pending_replacement_crosses_displayed_candidate(player, older, newer)
+  local older_frame, newer_frame = older.first_frame_number or 0, newer.first_frame_number or 0
+  if older_frame == 0 or newer_frame == 0 or older_frame >= newer_frame then
+    return false, nil
+  end
+  for _, shown in ipairs(player.displayed_timeline_candidates) do
+    local frame = shown.first_frame_number or 0
+    if frame > older_frame and frame < newer_frame
+      and not utils.arrays_equal(shown.cards, older.cards)
+      and not utils.arrays_equal(shown.cards, newer.cards)
+      and not utils.is_multiset_subset(shown.cards, newer.cards) then
+      return true, shown
+    end
+  end
+  return false, nil
+end
+
+function game_logic.add_or_upgrade_pending_root(player, entry, state, seat)
+  if entry == nil or #(entry.cards or {}) == 0 then
+    return
+  end
+  local pending = player.pending_confirmed_roots
+  local i = #pending
+  while i >= 1 do
+    local existing = pending[i]
+    if same_play(existing, entry, state) then
+      if entry.score > existing.score then
+        existing.score = entry.score
+        if #(existing.color_for_single or {}) == 0 and entry.color_for_single ~= nil then
+          existing.color_for_single = entry.color_for_single
+        end
+        if existing.single_track_id == nil then
+          existing.single_track_id = entry.single_track_id
+        end
+        if entry.single_suit ~= nil then
+          existing.single_suit = entry.single_suit
+        end
+      end
+      if existing.single_suit == nil then
+        existing.single_suit = entry.single_suit
+      end
+      return
+    end
+    local same_list = utils.arrays_equal(existing.cards, entry.cards)
+    if not same_list and utils.is_multiset_subset(existing.cards, entry.cards) then
+      local crosses, shown = game_logic.pending_replacement_crosses_displayed_candidate(player, existing, entry)
+      if crosses then
+        utils.log(state, "info", string.format("[确认][%s] 保留旧 pending [%s]，拒绝被 [%s] 跨候选替换；中间候选=[%s]",
+          seat, cards_text(existing.cards), cards_text(entry.cards), cards_text(shown.cards)))
+      else
+        -- Every contained older entry gives way; the incoming entry is appended once.
+        table.remove(pending, i)
+      end
+    elseif not same_list and utils.is_multiset_subset(entry.cards, existing.cards) then
+      if not game_logic.pending_replacement_crosses_displayed_candidate(player, existing, entry) then
+        return
+      end
+    end
+    i = i - 1
+  end
+  pending[#pending + 1] = entry
+end
+
+-- Played history --------------------------------------------------------------------------------
+
+local function mean_bounds_of(summary, cards)
+  local in_play = {}
+  for _, card in ipairs(cards) do
+    in_play[card] = true
+  end
+  local left, top, right, bottom, n = 0, 0, 0, 0, 0
+  local points = {}
+  for _, pt in ipairs(type(summary) == "table" and summary.points or {}) do
+    if in_play[pt.base_card] then
+      local b = pt.bounds
+      left, top, right, bottom = left + b.x, top + b.y, right + b.x + b.w, bottom + b.y + b.h
+      n = n + 1
+      points[n] = pt
+    end
+  end
+  if n == 0 then
+    return { x = 0, y = 0, w = 0, h = 0 }, true
+  end
+  left, top, right, bottom = left / n, top / n, right / n, bottom / n
+  local single_line = summary.is_single_line
+  if single_line == nil then
+    single_line = utils.is_single_line_play(points)
+  end
+  return { x = left, y = top, w = right - left, h = bottom - top }, single_line
+end
+
+local function suit_text(suit)
+  return game_logic.is_valid_suit(suit) and suit or "?"
+end
+
+-- Whether a single card after a single card of the same table is a new play.
+local function single_after_single_is_new(player, card, suit, track_id, suits_enabled, state, seat)
+  local previous_card = player.last_finalized_single_base_card
+  if utils.is_joker(card) or not suits_enabled then
+    local previous_track = player.last_finalized_single_track_id
+    local identity = "unknown"
+    if has_track_id({ track_id = previous_track }) and has_track_id({ track_id = track_id }) then
+      if card == previous_card and previous_track == track_id then
+        identity = "same_play"
+      elseif previous_track ~= track_id then
+        identity = "different_play"
+      end
+    end
+    local added = identity ~= "same_play"
+    utils.log(state, "notice", string.format("[单牌Track][%s] card=%s prev=%s current=%s result=%s",
+      seat, card, tostring(previous_track or ""), tostring(track_id or ""), added and "新增" or "拒绝"))
+    return added
+  end
+  local last_play = player.played_history[#player.played_history]
+  local previous_suit = player.last_finalized_single_suit
+  local added, reason
+  if last_play[1] ~= card then
+    added, reason = true, "rank_changed"
+  elseif not game_logic.is_valid_suit(previous_suit) or not game_logic.is_valid_suit(suit) then
+    added, reason = false, "suit_unknown"
+  elseif previous_suit == suit then
+    added, reason = false, "same_rank_same_suit"
+  else
+    added, reason = true, "same_rank_different_suit"
+  end
+  utils.log(state, "notice", string.format("[单牌花色][%s] prev=%s%s current=%s%s result=%s reason=%s",
+    seat, last_play[1], suit_text(previous_suit), card, suit_text(suit), added and "新增" or "拒绝", reason))
+  return added
+end
+
+function game_logic.append_final_play(player, cards, color_for_single, summaries, root_position, frame_number, state,
+                                      seat, meta)
+  meta = meta or {}
+  local summary = summaries and summaries[root_position] or nil
+  local suits_enabled = game_logic.card_suit_capability_enabled(state)
+  local single = #cards == 1
+  local suit, track_id
+  if single then
+    suit = game_logic.is_valid_suit(meta.single_suit) and meta.single_suit or suit_for_single(summary, cards[1])
+    track_id = has_track_id({ track_id = meta.single_track_id }) and meta.single_track_id
+      or track_id_for_single(summary, cards[1])
+  end
+
+  local history = player.played_history
+  local last_play = history[#history]
+  local added
+  if last_play == nil then
+    added = true
+  elseif single and #last_play == 1 then
+    added = single_after_single_is_new(player, cards[1], suit, track_id, suits_enabled, state, seat)
+  elseif single then
+    added = true
+  else
+    added = not utils.arrays_equal(cards, last_play)
+  end
+  if not added then
+    utils.log(state, "debug", string.format("[固化][%s] 去重丢弃: [%s] 与上次出牌相同", seat, cards_text(cards)))
+    return false
+  end
+
+  local play = utils.copy_array(cards)
+  history[#history + 1] = play
+  utils.log(state, "notice", string.format("[固化][%s] ★ 记录出牌: [%s] (第%d手)", seat, cards_text(play), #history))
+  player.last_finalized_play = utils.copy_array(play)
+  if single then
+    local color = color_for_single and color_for_single[1]
+    player.last_finalized_play_with_color = color and { color } or {}
+    player.last_finalized_single_suit = suits_enabled and suit or nil
+    player.last_finalized_single_base_card = cards[1]
+    player.last_finalized_single_track_id = track_id
+  else
+    player.last_finalized_play_with_color = {}
+    player.last_finalized_single_suit = nil
+    player.last_finalized_single_base_card = nil
+    player.last_finalized_single_track_id = nil
+  end
+  local timestamps = player.played_history_timestamps
+  timestamps[#timestamps + 1] = tonumber(frame_number) or 0
+  local bounds, single_line = mean_bounds_of(summary, play)
+  local all_bounds = player.played_history_bounds
+  all_bounds[#all_bounds + 1] = bounds
+  local single_lines = player.played_history_is_single_line
+  single_lines[#single_lines + 1] = single_line
+  return true
+end
+
+-- Finalisation ----------------------------------------------------------------------------------
+
+local function window_is_consistent(player)
+  return #player.current_seq == #player.current_seq_raw_summary
+    and #player.current_seq == #player.current_seq_frame_numbers
+end
+
+local function tree_list_text(representatives)
+  local items = {}
+  for i, tree in ipairs(representatives) do
+    items[i] = string.format("[%s](score=%d,self=%d/%d)", cards_text(tree.root_cards), tree.score,
+      tree.root_exact_count, tree.root_exact_max_consecutive)
+  end
+  return table.concat(items, ",")
+end
+
+function game_logic.finalize_multiple_candidates(player, state, seat)
+  local window = player.current_seq
+  local pending = player.pending_confirmed_roots
+  if (#window == 0 or not window_is_consistent(player)) and #pending == 0 then
+    game_logic.reset_current_sequence(player)
+    return
+  end
+  local analysis = nil
+  if #window > 0 then
+    analysis = game_logic.build_tree_analysis(window, player.tree_analysis_cache)
+  end
+  if (analysis == nil or #analysis.trees == 0) and #pending == 0 then
+    utils.log(state, "debug", string.format("[确认][%s] 候选树无有效结果，序列长度=%d，丢弃", seat, #window))
+    game_logic.reset_current_sequence(player)
+    return
+  end
+
+  local representatives = representatives_by_root_index(analysis)
+  utils.log(state, "info", string.format("[确认][%s] 候选树分析: %d棵=%s", seat, #representatives,
+    tree_list_text(representatives)))
+  local votes = game_logic.effective_min_confirm_votes(state)
+  for _, tree in ipairs(representatives) do
+    if tree.score >= votes then
+      game_logic.add_or_upgrade_pending_root(player, game_logic.build_confirmed_entry(player, tree), state, seat)
+      utils.log(state, "info", string.format("[确认][%s] ✓ 接受 [%s] score=%d min_confirm_votes=%d (多根统一阈值)",
+        seat, cards_text(tree.root_cards), tree.score, votes))
+    else
+      utils.log(state, "info", string.format("[确认][%s] ✗ 拒绝 [%s] score=%d min_confirm_votes=%d 原因: %s",
+        seat, cards_text(tree.root_cards), tree.score, votes, string.format("score < min_confirm_votes(%d)", votes)))
+    end
+  end
+
+  pending = player.pending_confirmed_roots
+  if #pending == 0 then
+    utils.log(state, "info", string.format("[确认][%s] 所有候选均被拒绝，丢弃序列", seat))
+    game_logic.reset_current_sequence(player)
+    return
+  end
+  local ordered = stable_sort(utils.copy_array(pending), function(a, b)
+    if a.first_frame_number ~= b.first_frame_number then
+      return a.first_frame_number < b.first_frame_number
+    end
+    return a.root_index < b.root_index
+  end)
+  for _, entry in ipairs(ordered) do
+    utils.log(state, "info", string.format("[确认][%s] ✓ 固化 pending [%s] score=%d", seat, cards_text(entry.cards),
+      entry.score))
+    game_logic.append_final_play(player, entry.cards, entry.color_for_single, { entry.raw_summary }, 1,
+      entry.first_frame_number, state, seat, { single_track_id = entry.single_track_id, single_suit = entry.single_suit })
+  end
+  game_logic.reset_current_sequence(player)
+end
+
+-- One observation -------------------------------------------------------------------------------
+
+local function single_card_area(bounds)
+  return bounds.w * bounds.h
+end
+
+-- A single card that jumps to a place it does not overlap, without growing, is a card
+-- being moved by an animation, not a new play: the seat ignores it while it stays.
+-- Returns true when the observation is to be dropped.
+local function single_card_jumped(player, state, cards, points)
+  if not is_early_game(state) or #cards ~= 1 then
+    player.last_single_rank = nil
+    player.last_single_bounds = nil
+    return false
+  end
+  local bounds = bounds_of(points[1])
+  local previous_bounds = player.last_single_bounds
+  if player.last_single_rank == cards[1] and type(previous_bounds) == "table" then
+    local old_area = single_card_area(previous_bounds)
+    local ratio = old_area == 0 and 1.0 or single_card_area(bounds) / old_area
+    if utils.iou(previous_bounds, bounds) <= game_logic.SINGLE_CARD_MOVEMENT_IOU_THRESHOLD
+      and ratio <= game_logic.SINGLE_CARD_AREA_ENLARGE_RATIO then
+      -- Plays already confirmed stay pending: the jump ends an animation, not the game.
+      local pending = player.pending_confirmed_roots
+      game_logic.reset_current_sequence(player)
+      player.pending_confirmed_roots = pending
+      player.ignored_single_card = cards[1]
+      player.last_single_rank = cards[1]
+      player.last_single_bounds = bounds
+      return true
+    end
+  end
+  player.last_single_rank = cards[1]
+  player.last_single_bounds = bounds
+  return false
+end
+
+-- Returns true when the seat ignores this observation.
+local function ignored_single_card_seen(player, cards, points)
+  local ignored = player.ignored_single_card
+  if ignored == nil then
+    return false
+  end
+  if utils.contains(cards, ignored) then
+    if #cards == 1 then
+      player.last_single_rank = cards[1]
+      player.last_single_bounds = bounds_of(points[1])
+    else
+      player.last_single_rank = nil
+      player.last_single_bounds = nil
+    end
+    return true
+  end
+  player.ignored_single_card = nil
+  player.last_single_rank = nil
+  player.last_single_bounds = nil
+  return false
+end
+
+local function append_bounded(list, value)
+  local copy = utils.copy_array(list)
+  copy[#copy + 1] = value
+  while #copy > game_logic.MAX_SEQUENCE_WINDOW do
+    table.remove(copy, 1)
+  end
+  return copy
+end
+
+local function realtime_candidates(player, representatives)
+  local cards_list, colors, metas = {}, {}, {}
+  local summaries = player.current_seq_raw_summary
+  if #player.current_seq ~= #summaries then
+    return cards_list, colors, metas
+  end
+  for _, tree in ipairs(representatives) do
+    local cards = utils.copy_array(tree.root_cards)
+    local color = {}
+    local meta = {
+      root_index = tree.root_index,
+      first_frame_number = frame_number_at(player, tree.root_index),
+      score = tree.score,
+      root_exact_count = tree.root_exact_count,
+      root_exact_max_consecutive = tree.root_exact_max_consecutive,
+      source = "realtime",
+    }
+    if #cards == 1 then
+      color = colored_text_for_single(summaries[tree.root_index], cards[1])
+      meta.single_suit = game_logic.single_suit_consensus(tree, summaries)
+    end
+    cards_list[#cards_list + 1] = cards
+    colors[#colors + 1] = color
+    metas[#metas + 1] = meta
+  end
+  return cards_list, colors, metas
+end
+
+local function remember_displayed_candidates(player, state)
+  local keys = player.displayed_timeline_candidate_keys
+  local shown = player.displayed_timeline_candidates
+  for i, cards in ipairs(player.current_tree_candidates) do
+    local meta = player.current_tree_candidate_meta[i]
+    if meta.score >= game_logic.DISPLAY_CANDIDATE_MIN_SCORE and meta.first_frame_number > 0 then
+      local key = game_logic.timeline_candidate_key(cards, meta.single_suit, state)
+      if not keys[key] then
+        keys[key] = true
+        shown[#shown + 1] = {
+          cards = utils.copy_array(cards),
+          first_frame_number = meta.first_frame_number,
+          root_index = meta.root_index,
+          score = meta.score,
+        }
+      end
+    end
+  end
+end
+
+function game_logic.process_player_cards(points, state, seat, area_result)
+  points = points or {}
+  local player = state.players[seat]
+  local cards = utils.extract_base_cards(points)
+
+  if #cards == 0 then
+    local observed = true
+    local empty_allowed = true
+    if type(area_result) == "table" then
+      observed = area_result.observed ~= false
+      empty_allowed = area_result.empty_confirmation_allowed ~= false
+    end
+    if not observed then
+      if #player.current_seq > 0 then
+        utils.log(state, "debug", string.format("[出牌][%s] 区域未观测，跳过空帧确认，序列长度=%d", seat,
+          #player.current_seq))
+      end
+      return
+    end
+    if not empty_allowed then
+      utils.log(state, "debug", string.format("[出牌][%s] 区域分配不可确认空帧，跳过空帧确认，状态=%s，原因=%s，序列长度=%d",
+        seat, tostring(area_result.assignment_status or "unknown"), tostring(area_result.assignment_reason or "unknown"),
+        #player.current_seq))
+      return
+    end
+    game_logic.finalize_multiple_candidates(player, state, seat)
+    return
+  end
+
+  if ignored_single_card_seen(player, cards, points) then
+    return
+  end
+  if single_card_jumped(player, state, cards, points) then
+    return
+  end
+
+  local summary = game_logic.summarize_cards_input(points)
+  local window = append_bounded(player.current_seq, cards)
+  local frame_numbers = append_bounded(player.current_seq_frame_numbers, int(state.frame_counter))
+  local summaries = append_bounded(player.current_seq_raw_summary, summary)
+  local ok, analysis = pcall(game_logic.build_tree_analysis, window, player.tree_analysis_cache)
+  if not ok then
+    utils.log(state, "error", string.format("[出牌][%s] 候选树分析失败，丢弃本帧且保留上一稳定状态: %s", seat,
+      tostring(analysis)))
+    return
+  end
+  player.current_seq = window
+  player.current_seq_frame_numbers = frame_numbers
+  player.current_seq_raw_summary = summaries
+  player.tree_analysis_cache = analysis
+
+  local representatives = representatives_by_root_index(analysis)
+  local cards_list, colors, metas = realtime_candidates(player, representatives)
+  player.current_tree_candidates = cards_list
+  player.current_tree_candidates_with_color = colors
+  player.current_tree_candidate_meta = metas
+  remember_displayed_candidates(player, state)
+
+  local votes = game_logic.effective_min_confirm_votes(state)
+  for _, tree in ipairs(representatives) do
+    if tree.score >= votes then
+      game_logic.add_or_upgrade_pending_root(player, game_logic.build_confirmed_entry(player, tree), state, seat)
+      utils.log(state, "info", string.format("[确认][%s] pending 达标 [%s] score=%d min_confirm_votes=%d", seat,
+        cards_text(tree.root_cards), tree.score, votes))
+    end
+  end
+end
+
+-- Display -------------------------------------------------------------------------------------------
+
+local function display_candidates(player, state)
+  local candidates, by_key = {}, {}
+  local function offer(candidate)
+    if #candidate.cards == 0 then
+      return
+    end
+    local key = game_logic.timeline_candidate_key(candidate.cards, candidate.single_suit, state)
+    local existing = by_key[key]
+    if existing == nil then
+      by_key[key] = candidate
+      candidates[#candidates + 1] = candidate
+    elseif existing.source == "realtime" and candidate.source == "pending" then
+      if candidate.first_frame_number == 0 then
+        candidate.first_frame_number = existing.first_frame_number
+      end
+      if candidate.root_index == 0 then
+        candidate.root_index = existing.root_index
+      end
+      for i, c in ipairs(candidates) do
+        if c == existing then
+          candidates[i] = candidate
+        end
+      end
+      by_key[key] = candidate
+    end
+  end
+  for _, entry in ipairs(player.pending_confirmed_roots) do
+    offer({
+      cards = entry.cards or {},
+      color_for_single = entry.color_for_single or {},
+      single_suit = entry.single_suit,
+      root_index = entry.root_index or 0,
+      first_frame_number = entry.first_frame_number or 0,
+      source = "pending",
+      source_order = 1,
+    })
+  end
+  for i, cards in ipairs(player.current_tree_candidates) do
+    local meta = player.current_tree_candidate_meta[i] or {}
+    if (meta.score or 0) >= game_logic.DISPLAY_CANDIDATE_MIN_SCORE then
+      offer({
+        cards = cards,
+        color_for_single = player.current_tree_candidates_with_color[i] or {},
+        single_suit = meta.single_suit,
+        root_index = meta.root_index or 0,
+        first_frame_number = meta.first_frame_number or 0,
+        source = "realtime",
+        source_order = 2,
+      })
+    end
+  end
+  return stable_sort(candidates, function(a, b)
+    local a_known, b_known = a.first_frame_number > 0, b.first_frame_number > 0
+    if a_known and b_known and a.first_frame_number ~= b.first_frame_number then
+      return a.first_frame_number < b.first_frame_number
+    end
+    if a_known ~= b_known then
+      return a_known
+    end
+    if a.root_index ~= b.root_index then
+      return a.root_index < b.root_index
+    end
+    return a.source_order < b.source_order
+  end)
+end
+
+-- A provisional single equal to the last shown single is shown again only when it is
+-- told apart: by suit when suits are known, else by the colour of its card.
+local function repeated_single_is_shown(player, candidate, reference_suit, suits_enabled)
+  local card = candidate.cards[1]
+  if suits_enabled and not utils.is_joker(card) then
+    return game_logic.is_valid_suit(reference_suit) and game_logic.is_valid_suit(candidate.single_suit)
+      and reference_suit ~= candidate.single_suit
+  end
+  if suits_enabled then
+    return false
+  end
+  local color = candidate.color_for_single and candidate.color_for_single[1]
+  local last_color = player.last_finalized_play_with_color and player.last_finalized_play_with_color[1]
+  return color ~= nil and last_color ~= nil and utils.is_same_rank_diff_color(color, last_color)
+end
+
+function game_logic.build_seat_display(player, state)
+  local shown = {}
+  for i, play in ipairs(player.played_history) do
+    shown[i] = play
+  end
+  local suits_enabled = game_logic.card_suit_capability_enabled(state)
+  local reference_suit = player.last_finalized_single_suit
+  for _, candidate in ipairs(display_candidates(player, state)) do
+    local last = shown[#shown]
+    local append = last == nil or not utils.arrays_equal(candidate.cards, last)
+    if not append and #candidate.cards == 1 then
+      append = repeated_single_is_shown(player, candidate, reference_suit, suits_enabled)
+    end
+    if append then
+      shown[#shown + 1] = candidate.cards
+      if suits_enabled then
+        reference_suit = #candidate.cards == 1 and candidate.single_suit or nil
+      end
+    end
+  end
+  return shown
+end
+
+function game_logic.build_display(state, player_count)
+  local played_cards = {}
+  for _, seat in ipairs(strategy_standard.seats_for(player_count)) do
+    local shown = game_logic.build_seat_display(state.players[seat], state)
+    if #shown > 0 then
+      played_cards[seat] = shown
+    end
+  end
+  return {
+    played_cards = played_cards,
+    player_init_hands = state.player_init_hands or {},
+    opposite_show_cards = state.opposite_init_show_cards or {},
+    teammate_hand_cards = state.teammate_hand_cards or {},
+    screen_blocked = state.screen_blocked == true,
+    da_da_a_cards_to_restore = state.da_da_a_cards_to_restore or {},
+    dealer_eaten_danzi_cards = state.dealer_eaten_danzi_cards or {},
+  }
+end
+
+-- Frame flow -----------------------------------------------------------------------------------------
+
+local function area_points(area_results, name)
+  local area = area_results[name]
+  return type(area) == "table" and type(area.pts) == "table" and area.pts or {}
+end
+
+function game_logic.process(input, area_results, state)
+  local game_mode = type(input.game_mode) == "string" and input.game_mode or ""
+  local player_count = tonumber(input.player_count) or 4
+  for _, seat in ipairs(utils.POSITIONS) do
+    local _ = state.players[seat]
+  end
+
+  local hand_points = area_points(area_results, "dealer_hand")
+  local recent = state.recent_dealer_hand_window or {}
+  recent[#recent + 1] = #hand_points > 0
+  while #recent > RECENT_DEALER_HAND_WINDOW do
+    table.remove(recent, 1)
+  end
+  state.recent_dealer_hand_window = recent
+
+  if state.screen_blocked and type(input.recognized_pts) == "table" and #input.recognized_pts > 0 then
+    state.screen_blocked = false
+  end
+
+  if not contains_text(game_mode, "双明") then
+    state.opposite_init_show_cards = {}
+    state.last_opposite_show_cards = {}
+  end
+
+  if contains_text(game_mode, "掼蛋") and type(strategy_guandan) == "table" then
+    strategy_guandan.process(area_results, state, player_count, input)
+  else
+    strategy_standard.process(area_results, state, player_count)
+  end
+
+  state.needs_black_screen_check = #hand_points == 0 and #(state.player_init_hands or {}) > 0
+    and not state.screen_blocked
+  return game_logic.build_display(state, player_count)
+end
