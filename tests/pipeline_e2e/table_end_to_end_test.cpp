@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,10 +22,16 @@ using tallyrig::testing::SyntheticFrame;
 constexpr int kWidth = 960;
 constexpr int kHeight = 540;
 
+json classicGame() { return {{"game", {{"name", "斗地主"}, {"mode", "经典"}}}}; }
+
+json withTrackingScript(const std::string& trackingScript) {
+  json game = classicGame();
+  game["lua"] = {{"business", trackingScript}};
+  return game;
+}
+
 struct Engine {
-  explicit Engine(const std::string& trackingScript = "") {
-    json game = {{"game", {{"name", "斗地主"}, {"mode", "经典"}}}};
-    if (!trackingScript.empty()) game["lua"] = {{"business", trackingScript}};
+  explicit Engine(const json& game = classicGame()) {
     EXPECT_EQ(tallyrig_init(handle.get(), "{}"), 0);
     EXPECT_EQ(tallyrig_set_game(handle.get(), game.dump().c_str()), 0) << tallyrig_last_error(handle.get());
   }
@@ -103,9 +110,8 @@ TEST(TableEndToEnd, AnEmptyTableIsAnsweredWithoutDetection) {
   EXPECT_TRUE(result["recognized"].empty());
 }
 
-// A stand-in card-tracking script (the embedded bundle does not hold its game logic
-// yet): cards seen in at least three frames in a row and then gone are one play of
-// the next seat. It proves the hand-over both ways: the frame's recognised cards and
+// A stand-in card-tracking script given as a replacement text: cards seen in at
+// least three frames in a row and then gone are one play of the next seat. It proves the hand-over both ways: the frame's recognised cards and
 // detection mode go in, the display comes back into the frame result.
 constexpr const char* kHeldThenGoneScript = R"(
 function main(input)
@@ -126,7 +132,7 @@ end
 )";
 
 TEST(TableEndToEnd, CardsHeldAndTakenAwayBecomeAPlayOfTheirSeat) {
-  Engine engine(kHeldThenGoneScript);
+  Engine engine(withTrackingScript(kHeldThenGoneScript));
   SyntheticFrame table(kWidth, kHeight, kTableGreen);
   SyntheticFrame withCards = table;
   pipeline_e2e::drawCards(withCards, 380, 200, 2);
@@ -150,6 +156,87 @@ TEST(TableEndToEnd, CardsHeldAndTakenAwayBecomeAPlayOfTheirSeat) {
   ASSERT_EQ(plays.size(), 1u) << result["display"].dump();
   EXPECT_EQ(plays[0].size(), cardsOnTable);
   for (const json& card : plays[0]) EXPECT_EQ(card, "RA");
+}
+
+// The embedded card-tracking bundle itself: a three-seat game with a play area per
+// seat. Cards that stay in one seat's area for enough frames are voted in, and the
+// first frame that sees the area empty again finalises them into that seat's plays.
+json threeSeatGameWithPlayAreas() {
+  json game = classicGame();
+  game["game"]["playerCount"] = 3;
+  game["areas"] = {{"areas",
+                    {{"dealer", {{"x", 0.30}, {"y", 0.55}, {"width", 0.40}, {"height", 0.30}}},
+                     {"previous", {{"x", 0.02}, {"y", 0.15}, {"width", 0.30}, {"height", 0.45}}},
+                     {"next", {{"x", 0.62}, {"y", 0.15}, {"width", 0.36}, {"height", 0.45}}}}}};
+  return game;
+}
+
+// Cards this small read as one fixture detection each, so a play stays one group.
+void drawSmallCards(SyntheticFrame& frame, int x, int y, int count) {
+  pipeline_e2e::drawCards(frame, x, y, count, 48, 64, 56);
+}
+
+json playedHistoryOf(const json& result, const char* seat) {
+  return result["state"]["players"][seat]["played_history"];
+}
+
+TEST(TableEndToEnd, TheTrackingBundleConfirmsPlaysInTheirSeatsAreas) {
+  Engine engine(threeSeatGameWithPlayAreas());
+  const SyntheticFrame table(kWidth, kHeight, kTableGreen);
+  SyntheticFrame nextPlays = table;
+  drawSmallCards(nextPlays, 640, 130, 2);
+  SyntheticFrame previousPlays = table;
+  drawSmallCards(previousPlays, 60, 130, 3);
+
+  // Held: recognised in enough frames to reach the four votes, shown at once as a
+  // provisional play but not final while the cards lie there.
+  int framesWithCards = 0;
+  json result;
+  for (int index = 0; index < 10; ++index) {
+    result = engine.feed(nextPlays);
+    if (!result["recognized"].empty()) ++framesWithCards;
+  }
+  ASSERT_GE(framesWithCards, 4);
+  ASSERT_EQ(result["recognized"].size(), 2u) << result["recognized"].dump();
+  EXPECT_EQ(result["display"]["played_cards"], json::parse(R"({"next": [["A", "A"]]})"));
+  EXPECT_TRUE(playedHistoryOf(result, "next").empty()) << result["state"]["players"].dump();
+
+  // Taken away: the region's track outlives the cards by its grace frames, so the
+  // detector still covers the area and the script sees it observed and empty.
+  for (int index = 0; index < 4; ++index) result = engine.feed(table);
+  EXPECT_TRUE(result["recognized"].empty());
+  EXPECT_EQ(result["display"]["played_cards"], json::parse(R"({"next": [["A", "A"]]})"));
+  EXPECT_EQ(playedHistoryOf(result, "next"), json::parse(R"([["A", "A"]])"));
+
+  // The next play lands in its own seat; the earlier one stays, once.
+  for (int index = 0; index < 10; ++index) result = engine.feed(previousPlays);
+  for (int index = 0; index < 4; ++index) result = engine.feed(table);
+  EXPECT_EQ(result["display"]["played_cards"],
+            json::parse(R"({"next": [["A", "A"]], "previous": [["A", "A", "A"]]})"))
+      << result["display"].dump();
+  EXPECT_EQ(playedHistoryOf(result, "previous"), json::parse(R"([["A", "A", "A"]])"));
+  EXPECT_TRUE(playedHistoryOf(result, "dealer").empty());
+}
+
+TEST(TableEndToEnd, TheTrackingBundleDropsAPlaySeenInTooFewFrames) {
+  Engine engine(threeSeatGameWithPlayAreas());
+  const SyntheticFrame table(kWidth, kHeight, kTableGreen);
+  SyntheticFrame nextPlays = table;
+  drawSmallCards(nextPlays, 640, 130, 2);
+
+  // The region needs its confirmation frames before the detector runs, so the cards
+  // are recognised in fewer frames than they are shown: fewer than the four votes.
+  int framesWithCards = 0;
+  json result;
+  for (int index = 0; index < 5; ++index) {
+    result = engine.feed(nextPlays);
+    if (!result["recognized"].empty()) ++framesWithCards;
+  }
+  ASSERT_GE(framesWithCards, 2);
+  ASSERT_LT(framesWithCards, 4);
+  for (int index = 0; index < 4; ++index) result = engine.feed(table);
+  EXPECT_TRUE(result["display"]["played_cards"].empty()) << result["display"].dump();
+  EXPECT_TRUE(playedHistoryOf(result, "next").empty());
 }
 
 }  // namespace
