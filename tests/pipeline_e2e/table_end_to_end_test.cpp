@@ -111,8 +111,9 @@ TEST(TableEndToEnd, AnEmptyTableIsAnsweredWithoutDetection) {
 }
 
 // A stand-in card-tracking script given as a replacement text: cards seen in at
-// least three frames in a row and then gone are one play of the next seat. It proves the hand-over both ways: the frame's recognised cards and
-// detection mode go in, the display comes back into the frame result.
+// least three frames in a row and then gone are one play of the next seat. It proves
+// the hand-over both ways: the frame's recognised cards and detection mode go in, the
+// display comes back into the frame result.
 constexpr const char* kHeldThenGoneScript = R"(
 function main(input)
   local state = input.state or {}
