@@ -32,8 +32,9 @@ def letterbox(rgb, dst_w, dst_h):
     h, w = rgb.shape[:2]
     scale, sw, sh, pl, pt = letterbox_geometry(w, h, dst_w, dst_h)
     out = np.zeros((dst_h, dst_w, 3), np.uint8)
-    inv = 1.0 / scale
-    xs = np.clip((np.arange(sw) * inv).astype(np.int64), 0, w - 1)
-    ys = np.clip((np.arange(sh) * inv).astype(np.int64), 0, h - 1)
+    # The engine samples the frame pixel nearest to (tensor position - pad) / scale, in float32.
+    inv = np.float32(1.0) / np.float32(scale)
+    xs = np.clip(np.floor(np.arange(sw, dtype=np.float32) * inv + np.float32(0.5)).astype(np.int64), 0, w - 1)
+    ys = np.clip(np.floor(np.arange(sh, dtype=np.float32) * inv + np.float32(0.5)).astype(np.int64), 0, h - 1)
     out[pt:pt + sh, pl:pl + sw] = rgb[ys[:, None], xs[None, :]]
     return out, (scale, pl, pt)
