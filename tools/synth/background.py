@@ -65,9 +65,13 @@ def draw_background(w, h, rng, split):
     return Image.fromarray(cv2.resize(small, (full_w, full_h), interpolation=cv2.INTER_LINEAR))
 
 
+UI_FONT_SIZES = (12, 16, 20, 26, 34, 44, 56)   # few sizes: every face opened costs memory
+
+
 def ui_font(rng, size):
     spec = CJK_UI_FONTS[rng.integers(len(CJK_UI_FONTS))]
-    return load_font(spec[0], spec[1], size)
+    nearest = min(UI_FONT_SIZES, key=lambda s: abs(s - size))
+    return load_font(spec[0], spec[1], nearest)
 
 
 def _colour(rng, lo=0, hi=256):

@@ -5,6 +5,7 @@ Every card is drawn straight into the frame; the function returns the box of the
 """
 import functools
 
+import cv2
 import numpy as np
 from PIL import Image, ImageDraw, ImageFilter
 
@@ -24,20 +25,29 @@ def _crop_to_ink(mask):
     return mask[ys.min():ys.max() + 1, xs.min():xs.max() + 1]
 
 
-@functools.lru_cache(maxsize=8192)
-def text_mask(font_spec, size, text, squeeze_x=1.0):
-    """Ink of `text` cropped to its exact bounding box, as an 8-bit alpha array."""
-    font = load_font(font_spec[0], font_spec[1], size)
+RENDER_SIZE = 128   # every font is opened at one size only: a face per size costs megabytes
+
+
+@functools.lru_cache(maxsize=512)
+def _rendered(font_spec, text):
+    font = load_font(font_spec[0], font_spec[1], RENDER_SIZE)
     left, top, right, bottom = font.getbbox(text)
     canvas = Image.new("L", (right - left + 4, bottom - top + 4), 0)
     ImageDraw.Draw(canvas).text((2 - left, 2 - top), text, font=font, fill=255)
-    ink = _crop_to_ink(np.asarray(canvas))
+    return _crop_to_ink(np.asarray(canvas))
+
+
+@functools.lru_cache(maxsize=8192)
+def text_mask(font_spec, size, text, squeeze_x=1.0):
+    """Ink of `text` as drawn at font size `size`, cropped to its exact bounding box (8-bit alpha)."""
+    ink = _rendered(font_spec, text)
     if ink is None:
         return np.zeros((1, 1), np.uint8)
-    if squeeze_x != 1.0:
-        w = max(1, int(round(ink.shape[1] * squeeze_x)))
-        ink = np.asarray(Image.fromarray(ink).resize((w, ink.shape[0]), Image.BILINEAR))
-    return ink
+    factor = max(1, size) / RENDER_SIZE
+    w = max(1, int(round(ink.shape[1] * factor * squeeze_x)))
+    h = max(1, int(round(ink.shape[0] * factor)))
+    resized = cv2.resize(ink, (w, h), interpolation=cv2.INTER_AREA if factor < 1 else cv2.INTER_LINEAR)
+    return resized
 
 
 def _shape_polys(kind):

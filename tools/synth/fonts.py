@@ -53,6 +53,6 @@ def font_pool(split):
     return pool
 
 
-@functools.lru_cache(maxsize=4096)
+@functools.lru_cache(maxsize=64)
 def load_font(path, index, size):
     return ImageFont.truetype(path, max(4, int(size)), index=index)
