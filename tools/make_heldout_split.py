@@ -28,9 +28,10 @@ ROUTES = ("full_fallback", "packed_320", "packed_640")
 MIN_INPUT_HEIGHT = 7   # figures drawn smaller than this in the model input are marked ignored
 
 
-def write_sample(folder, name, rgb, labels, input_scale=1.0):
+def write_sample(folder, name, rgb, labels, input_scale=1.0, extension=".png"):
     h, w = rgb.shape[:2]
-    cv2.imwrite(os.path.join(folder, name + ".png"), cv2.cvtColor(rgb, cv2.COLOR_RGB2BGR))
+    cv2.imwrite(os.path.join(folder, name + extension), cv2.cvtColor(rgb, cv2.COLOR_RGB2BGR),
+                [cv2.IMWRITE_JPEG_QUALITY, 92] if extension == ".jpg" else [])
     entries = []
     for l in labels:
         entry = {"label": l.label, "x": round(l.x / w, 6), "y": round(l.y / h, 6),
