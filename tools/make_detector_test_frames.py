@@ -4,7 +4,8 @@
     /usr/bin/python3 tools/make_detector_test_frames.py [--models src/model]
 
 tests/data/cards/ gets packed_320.png, packed_640.png and full_fallback.jpg (1280 x 720; JPEG keeps
-it small), each with its JSON labels (the held-out split's format), made with held-out fonts and backgrounds from fixed
+it small), each with its JSON labels (the held-out split's format), and card_RA.png (one red ace card that the
+end-to-end tests draw on their tables), made with held-out fonts and backgrounds from fixed
 seeds. With --models the first seed whose frame the route model reads exactly right is kept, so
 that the test checks that the embedded models load and find the expected cards, not the models'
 error rate (tools/eval_detector.py and tools/eval-detector measure that).
@@ -54,12 +55,26 @@ def reads_exactly(route, rgb, labels_json, models):
     return eval_detector.score_frame(dets, labels_json, stats)
 
 
+def write_single_card():
+    """card_RA.png: one red ace, 90 x 124 on table green, for the end-to-end frames."""
+    from PIL import Image, ImageDraw
+    from synth.card_face import CardStyle, draw_card
+    from synth.fonts import font_pool
+    rng = np.random.default_rng(4242)
+    style = CardStyle(rng, font_pool("heldout"), aspect=124 / 90)
+    style.glyph_ratio, style.shadow = 0.2, False
+    img = Image.new("RGB", (92, 126), (30, 110, 60))
+    draw_card(img, ImageDraw.Draw(img), 0, 0, 90, 124, ("RA", "heart"), style, rng, full_face=True)
+    img.save(os.path.join(OUT, "card_RA.png"))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--models")
     ap.add_argument("--seed", type=int, default=4100)
     args = ap.parse_args()
     os.makedirs(OUT, exist_ok=True)
+    write_single_card()
     for route in ("packed_320", "packed_640", "full_fallback"):
         for seed in range(args.seed, args.seed + 200):
             made = candidate(route, seed)
