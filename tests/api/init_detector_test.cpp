@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "api/engine_handle.h"
 #include "recognition/card_labels.h"
@@ -12,22 +19,29 @@ using tallyrig::engine::EngineHandle;
 using tallyrig::inference::ModelRouteKind;
 
 // A successful init must leave the handle's detector with the three embedded
-// routes: a red block on a black 320 x 320 frame comes back as a red card.
+// routes: a generated packed canvas (tests/data/cards) comes back with its cards.
 TEST(InitDetector, InitLoadsTheEmbeddedRoutesIntoTheHandlesDetector) {
   std::unique_ptr<EngineHandle> handle(tallyrig_create());
   ASSERT_NE(handle, nullptr);
   ASSERT_EQ(tallyrig_init(handle.get(), R"({"schemaVersion":1,"inference":{"numThreads":2}})"), 0);
   EXPECT_EQ(handle->detector->params().numThreads, 2);
 
-  std::vector<uint8_t> pixels(320 * 320 * 4, 0);
-  for (int y = 128; y < 160; ++y) {
-    for (int x = 64; x < 96; ++x) pixels[(y * 320 + x) * 4] = 255;
-  }
-  const tallyrig::preprocess::FrameInput frame{pixels.data(), 320, 320, 320 * 4, 100};
+  const std::string dir = std::string(TALLYRIG_TEST_DATA_DIR) + "/cards/";
+  const cv::Mat bgr = cv::imread(dir + "packed_320.png", cv::IMREAD_COLOR);
+  ASSERT_FALSE(bgr.empty());
+  cv::Mat rgba;
+  cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+  std::ifstream labelFile(dir + "packed_320.json");
+  std::set<std::string> expected;
+  for (const auto& entry : nlohmann::json::parse(labelFile)) expected.insert(entry.at("label").get<std::string>());
+
+  const tallyrig::preprocess::FrameInput frame{rgba.data, rgba.cols, rgba.rows, static_cast<int32_t>(rgba.step), 100};
   const auto result = handle->detector->detect(frame, ModelRouteKind::Packed320, nullptr);
   EXPECT_EQ(result.routeKind, ModelRouteKind::Packed320);
   ASSERT_FALSE(result.detections.empty());
-  EXPECT_STREQ(tallyrig::inference::cardLabelOf(result.detections.front().classId), "RA");
+  for (const auto& d : result.detections) {
+    EXPECT_TRUE(expected.count(tallyrig::inference::cardLabelOf(d.classId))) << tallyrig::inference::cardLabelOf(d.classId);
+  }
 }
 
 TEST(InitDetector, SetGameHandsTheInputReuseValuesToTheDetector) {

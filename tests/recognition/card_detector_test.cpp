@@ -6,16 +6,15 @@
 #include "recognition/card_detector.h"
 #include "recognition/card_labels.h"
 #include "recognition/embedded_model_routes.h"
+#include "recognition/fixture_model.h"
 #include "recognition/test_frame.h"
 
 namespace {
 using tallyrig::inference::CardDetector;
 using tallyrig::inference::cardLabelOf;
-using tallyrig::inference::defaultModelRoutes;
 using tallyrig::inference::DetectorParams;
 using tallyrig::inference::DetectorResult;
 using tallyrig::inference::DetectorTrace;
-using tallyrig::inference::makeEmbeddedModelRoute;
 using tallyrig::inference::ModelRoute;
 using tallyrig::inference::ModelRouteKind;
 using tallyrig::test::Rgb;
@@ -58,7 +57,7 @@ class LoadedDetector : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(detector_.loadRoutes(defaultModelRoutes(), DetectorParams{}, &error)) << error;
+    ASSERT_TRUE(detector_.loadRoutes(tallyrig::test::fixtureModelRoutes(), DetectorParams{}, &error)) << error;
   }
   CardDetector detector_;
 };
@@ -138,7 +137,7 @@ TEST_F(LoadedDetector, KindWithoutSessionAndNoLegacySessionRunsNothing) {
 }
 
 TEST(CardDetector, KindWithoutSessionFallsBackToLegacyFull) {
-  ModelRoute legacy = makeEmbeddedModelRoute(ModelRouteKind::Packed320, 320, 320);
+  ModelRoute legacy = tallyrig::test::fixtureModelRoute(ModelRouteKind::Packed320, 320, 320);
   legacy.kind = ModelRouteKind::LegacyFull;
   CardDetector detector;
   std::string error;

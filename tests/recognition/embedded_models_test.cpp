@@ -12,7 +12,6 @@
 #include "recognition/test_frame.h"
 
 namespace {
-using tallyrig::inference::defaultModelRoutes;
 using tallyrig::inference::MnnOutput;
 using tallyrig::inference::MnnSession;
 using tallyrig::inference::ModelRoute;
@@ -34,21 +33,21 @@ TEST(EmbeddedModels, EveryEmbeddedModelFileLoads) {
   EXPECT_GE(loaded, 3);
 }
 
-// Every route model on a frame of its own size (no letterbox) with one coloured block
-// covering whole cells of every stride gives the fixture's known output at every position.
-TEST(EmbeddedModels, ForwardGivesTheKnownOutput) {
+// Every fixture route model on a frame of its own size (no letterbox) with one coloured
+// block covering whole cells of every stride gives the fixture's known output everywhere.
+TEST(FixtureModels, ForwardGivesTheKnownOutput) {
   struct Block {
     int32_t x, y, size;
     float r, g, b;
   };
   const Block block{32, 64, 64, 1.0f, 0.0f, 0.0f};
-  for (const ModelRoute& route : defaultModelRoutes()) {
+  for (const ModelRoute& route : tallyrig::test::fixtureModelRoutes()) {
     const int32_t width = route.spec.inputWidth;
     const int32_t height = route.spec.inputHeight;
     SCOPED_TRACE(testing::Message() << width << "x" << height);
     MnnSession session;
     std::string error;
-    ASSERT_TRUE(session.loadFromBytes(route.modelBytes, route.modelSize, route.spec, 2, &error)) << error;
+    ASSERT_TRUE(session.load(route.modelPath, route.spec, 2, &error)) << error;
     TestFrame frame(width, height);
     frame.fill(block.x, block.y, block.size, block.size, {255, 0, 0});
     const float* input =

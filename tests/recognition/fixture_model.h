@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "recognition/embedded_model_routes.h"
 
 namespace tallyrig::test {
 
@@ -38,6 +41,28 @@ inline std::vector<float> fixtureValues(const FixtureCell& cell, float r, float 
   values[4 + 13] = sigmoid(20 * g - 10 * r - 10 * b - 10);
   values[4 + 26] = sigmoid(20 * b - 10 * r - 10 * g - 10);
   return values;
+}
+
+// A route over the fixture model file of `kind` in tests/data/models (the program embeds
+// the trained models, whose output is not known in advance).
+inline inference::ModelRoute fixtureModelRoute(inference::ModelRouteKind kind, int32_t width, int32_t height) {
+  inference::ModelRoute route = inference::makeEmbeddedModelRoute(kind, width, height);
+  route.modelBytes = nullptr;
+  route.modelSize = 0;
+  const char* file = kind == inference::ModelRouteKind::Packed640      ? "packed-640.onnx"
+                     : kind == inference::ModelRouteKind::FullFallback ? "full-fallback.onnx"
+                                                                       : "packed-320.onnx";
+  route.modelPath = std::string(TALLYRIG_TEST_DATA_DIR) + "/models/" + file;
+  return route;
+}
+
+// The three production routes over the fixture models, as defaultModelRoutes() lists them.
+inline std::vector<inference::ModelRoute> fixtureModelRoutes() {
+  std::vector<inference::ModelRoute> routes;
+  for (const inference::ModelRoute& route : inference::defaultModelRoutes()) {
+    routes.push_back(fixtureModelRoute(route.kind, route.spec.inputWidth, route.spec.inputHeight));
+  }
+  return routes;
 }
 
 }  // namespace tallyrig::test

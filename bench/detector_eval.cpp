@@ -1,0 +1,270 @@
+// Measures the card-detector models through the engine's own CardDetector on a folder of
+// PNG frames, each with a JSON list of {"label", "x", "y", "w", "h"} (frame fractions,
+// top-left corner and size; "ignore": true marks a figure that is neither required nor
+// counted as wrong). Prints per-class precision and recall at IoU 0.5, the share of frames
+// whose whole label set is exactly right and the median detection time per frame.
+//
+//   bench_detector_eval --data DIR [--route packed_320|packed_640|full_fallback]
+//                       [--models DIR] [--threads 4] [--limit N]
+//
+// Without --route, DIR holds one folder per route (packed_320/, packed_640/, full_fallback/).
+// Without --models, the models embedded in the program are used.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "recognition/card_detector.h"
+#include "recognition/card_labels.h"
+#include "recognition/embedded_model_routes.h"
+
+namespace fs = std::filesystem;
+using namespace tallyrig::inference;
+
+namespace {
+
+constexpr double kMatchIou = 0.5;
+
+struct Box {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  int classId = 0;
+  double score = 0;
+  bool ignore = false;
+};
+
+struct RouteInfo {
+  const char* name;
+  ModelRouteKind kind;
+  const char* file;
+  double classGoal;
+  double exactGoal;
+};
+
+constexpr RouteInfo kRoutes[] = {
+    {"packed_320", ModelRouteKind::Packed320, "packed-320.onnx", 0.99, 0.97},
+    {"packed_640", ModelRouteKind::Packed640, "packed-640.onnx", 0.99, 0.97},
+    {"full_fallback", ModelRouteKind::FullFallback, "full-fallback.onnx", 0.97, 0.97},
+};
+
+struct ClassCounts {
+  std::vector<long> tp = std::vector<long>(kCardClassCount, 0);
+  std::vector<long> fp = std::vector<long>(kCardClassCount, 0);
+  std::vector<long> fn = std::vector<long>(kCardClassCount, 0);
+};
+
+double iou(const Box& a, const Box& b) {
+  const double iw = std::max(0.0, std::min(a.x2, b.x2) - std::max(a.x1, b.x1));
+  const double ih = std::max(0.0, std::min(a.y2, b.y2) - std::max(a.y1, b.y1));
+  const double inter = iw * ih;
+  const double uni = (a.x2 - a.x1) * (a.y2 - a.y1) + (b.x2 - b.x1) * (b.y2 - b.y1) - inter;
+  return uni > 0 ? inter / uni : 0.0;
+}
+
+int classOf(const std::string& label) {
+  for (int c = 0; c < kCardClassCount; ++c) {
+    if (label == cardLabelOf(c)) return c;
+  }
+  return -1;
+}
+
+std::optional<std::vector<Box>> readLabels(const fs::path& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  if (!doc.is_array()) return std::nullopt;
+  std::vector<Box> out;
+  for (const auto& entry : doc) {
+    Box b;
+    b.classId = classOf(entry.value("label", std::string()));
+    if (b.classId < 0) return std::nullopt;
+    b.x1 = entry.value("x", 0.0);
+    b.y1 = entry.value("y", 0.0);
+    b.x2 = b.x1 + entry.value("w", 0.0);
+    b.y2 = b.y1 + entry.value("h", 0.0);
+    b.ignore = entry.value("ignore", false);
+    out.push_back(b);
+  }
+  return out;
+}
+
+// Undoes the letterbox: model-input fractions to fractions of the detected picture.
+Box toSource(const RawDetection& d, const Letterbox& lb) {
+  const double sw = std::max(1, lb.scaledWidth), sh = std::max(1, lb.scaledHeight);
+  Box b;
+  b.x1 = ((d.cx - d.w / 2) * lb.dstWidth - lb.padLeft) / sw;
+  b.x2 = ((d.cx + d.w / 2) * lb.dstWidth - lb.padLeft) / sw;
+  b.y1 = ((d.cy - d.h / 2) * lb.dstHeight - lb.padTop) / sh;
+  b.y2 = ((d.cy + d.h / 2) * lb.dstHeight - lb.padTop) / sh;
+  b.classId = d.classId;
+  b.score = d.score;
+  return b;
+}
+
+// Counts one frame; true when its label set came back exactly.
+bool scoreFrame(std::vector<Box> detections, const std::vector<Box>& truth, ClassCounts& counts) {
+  std::stable_sort(detections.begin(), detections.end(),
+                   [](const Box& a, const Box& b) { return a.score > b.score; });
+  std::vector<bool> matched(truth.size(), false);
+  int errors = 0;
+  for (const Box& d : detections) {
+    int best = -1;
+    double bestIou = kMatchIou;
+    for (size_t k = 0; k < truth.size(); ++k) {
+      if (matched[k] || truth[k].ignore || truth[k].classId != d.classId) continue;
+      const double v = iou(d, truth[k]);
+      if (v >= bestIou) {
+        best = static_cast<int>(k);
+        bestIou = v;
+      }
+    }
+    if (best >= 0) {
+      matched[static_cast<size_t>(best)] = true;
+      ++counts.tp[static_cast<size_t>(d.classId)];
+      continue;
+    }
+    const double area = std::max(1e-12, (d.x2 - d.x1) * (d.y2 - d.y1));
+    const bool onIgnored = std::any_of(truth.begin(), truth.end(), [&](const Box& t) {
+      const double iw = std::max(0.0, std::min(d.x2, t.x2) - std::max(d.x1, t.x1));
+      const double ih = std::max(0.0, std::min(d.y2, t.y2) - std::max(d.y1, t.y1));
+      return t.ignore && iw * ih >= 0.5 * area;
+    });
+    if (!onIgnored) {
+      ++counts.fp[static_cast<size_t>(d.classId)];
+      ++errors;
+    }
+  }
+  for (size_t k = 0; k < truth.size(); ++k) {
+    if (!truth[k].ignore && !matched[k]) {
+      ++counts.fn[static_cast<size_t>(truth[k].classId)];
+      ++errors;
+    }
+  }
+  return errors == 0;
+}
+
+std::vector<char> readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool loadDetector(CardDetector& detector, const std::optional<fs::path>& modelDir, int threads,
+                  std::vector<std::vector<char>>& storage) {
+  std::vector<ModelRoute> routes = defaultModelRoutes();
+  if (modelDir) {
+    for (ModelRoute& route : routes) {
+      for (const RouteInfo& info : kRoutes) {
+        if (info.kind != route.kind) continue;
+        storage.push_back(readFile(*modelDir / info.file));
+        route.modelBytes = storage.back().data();
+        route.modelSize = storage.back().size();
+      }
+    }
+  }
+  DetectorParams params;
+  params.numThreads = threads;
+  params.inputReuseEps = 0.0f;  // every frame is a new picture: never reuse an output
+  std::string error;
+  if (!detector.loadRoutes(routes, params, &error)) {
+    std::fprintf(stderr, "loading the detector models failed: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+int evaluateRoute(CardDetector& detector, const RouteInfo& route, const fs::path& folder, long limit) {
+  std::vector<fs::path> images;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".png") images.push_back(entry.path());
+  }
+  std::sort(images.begin(), images.end());
+  if (limit > 0 && static_cast<long>(images.size()) > limit) images.resize(static_cast<size_t>(limit));
+  ClassCounts counts;
+  std::vector<double> times;
+  long exact = 0;
+  for (const fs::path& path : images) {
+    const cv::Mat bgr = cv::imread(path.string(), cv::IMREAD_COLOR);
+    const auto truth = readLabels(fs::path(path).replace_extension(".json"));
+    if (bgr.empty() || !truth) {
+      std::fprintf(stderr, "%s: unreadable picture or label file\n", path.c_str());
+      return 2;
+    }
+    cv::Mat rgba;
+    cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+    tallyrig::preprocess::FrameInput frame{rgba.data, rgba.cols, rgba.rows, static_cast<int32_t>(rgba.step), 0};
+    const auto start = std::chrono::steady_clock::now();
+    const DetectorResult result = detector.detect(frame, route.kind, nullptr);
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    std::vector<Box> found;
+    for (const RawDetection& d : result.detections) found.push_back(toSource(d, result.letterbox));
+    exact += scoreFrame(found, *truth, counts) ? 1 : 0;
+  }
+  std::printf("== %s: %zu frames from %s (engine CardDetector)\n", route.name, images.size(), folder.c_str());
+  std::printf("%6s %6s %6s %5s %5s %9s %7s\n", "label", "truth", "tp", "fp", "fn", "precision", "recall");
+  double worstPrecision = 1.0, worstRecall = 1.0;
+  for (int c = 0; c < kCardClassCount; ++c) {
+    const size_t i = static_cast<size_t>(c);
+    const long tp = counts.tp[i], fp = counts.fp[i], fn = counts.fn[i];
+    const double precision = tp + fp > 0 ? static_cast<double>(tp) / static_cast<double>(tp + fp) : 1.0;
+    const double recall = tp + fn > 0 ? static_cast<double>(tp) / static_cast<double>(tp + fn) : 1.0;
+    worstPrecision = std::min(worstPrecision, precision);
+    worstRecall = std::min(worstRecall, recall);
+    std::printf("%6s %6ld %6ld %5ld %5ld %9.4f %7.4f\n", cardLabelOf(c), tp + fn, tp, fp, fn, precision, recall);
+  }
+  const double exactShare = images.empty() ? 0.0 : static_cast<double>(exact) / static_cast<double>(images.size());
+  std::printf("lowest precision %.4f, lowest recall %.4f; goal >= %.2f: %s\n", worstPrecision, worstRecall,
+              route.classGoal, worstPrecision >= route.classGoal && worstRecall >= route.classGoal ? "met" : "NOT met");
+  std::printf("frames exactly right %ld/%zu = %.4f; goal >= %.2f: %s\n", exact, images.size(), exactShare,
+              route.exactGoal, exactShare >= route.exactGoal ? "met" : "NOT met");
+  std::sort(times.begin(), times.end());
+  std::printf("median time per frame %.2f ms\n", times.empty() ? 0.0 : times[times.size() / 2]);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<fs::path> data, models;
+  std::string routeName;
+  int threads = 4;
+  long limit = 0;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i], value = argv[i + 1];
+    if (key == "--data") data = value;
+    else if (key == "--models") models = value;
+    else if (key == "--route") routeName = value;
+    else if (key == "--threads") threads = std::stoi(value);
+    else if (key == "--limit") limit = std::stol(value);
+    else {
+      std::fprintf(stderr, "unknown option %s\n", key.c_str());
+      return 2;
+    }
+  }
+  if (!data) {
+    std::fprintf(stderr, "usage: %s --data DIR [--route NAME] [--models DIR] [--threads N] [--limit N]\n", argv[0]);
+    return 2;
+  }
+  CardDetector detector;
+  std::vector<std::vector<char>> storage;
+  if (!loadDetector(detector, models, threads, storage)) return 1;
+  bool any = false;
+  for (const RouteInfo& route : kRoutes) {
+    if (!routeName.empty() && routeName != route.name) continue;
+    const fs::path folder = routeName.empty() ? *data / route.name : *data;
+    if (!fs::is_directory(folder)) continue;
+    any = true;
+    if (const int rc = evaluateRoute(detector, route, folder, limit); rc != 0) return rc;
+  }
+  if (!any) {
+    std::fprintf(stderr, "no route folders in %s\n", data->c_str());
+    return 2;
+  }
+  return 0;
+}

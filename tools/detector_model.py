@@ -1,0 +1,72 @@
+"""Small anchor-free card-corner detector.
+
+One output map at stride 8; each cell predicts the centre offset and size of one corner figure
+and 28 independent class probabilities. The head decodes to the engine's [1, 32, N] layout:
+rows 0..3 centre x, centre y, width, height in input pixels, rows 4..31 sigmoid class scores.
+The cell grid is a constant of the input size, so each route gets its own export.
+"""
+import torch
+import torch.nn as nn
+import torch.nn.functional as F
+
+from synth.labels import NUM_CLASSES
+
+STRIDE = 8
+SIZE_BASE = 16.0     # pixels; width = exp(t) * SIZE_BASE
+
+
+def conv_bn(cin, cout, stride=1, k=3):
+    return nn.Sequential(nn.Conv2d(cin, cout, k, stride, k // 2, bias=False), nn.BatchNorm2d(cout),
+                         nn.ReLU(inplace=True))
+
+
+class Residual(nn.Module):
+    def __init__(self, ch):
+        super().__init__()
+        self.conv1 = conv_bn(ch, ch)
+        self.conv2 = nn.Sequential(nn.Conv2d(ch, ch, 3, 1, 1, bias=False), nn.BatchNorm2d(ch))
+
+    def forward(self, x):
+        return F.relu(x + self.conv2(self.conv1(x)))
+
+
+class CardCornerNet(nn.Module):
+    def __init__(self, widths=(16, 24, 48, 80, 112), head=48):
+        super().__init__()
+        w0, w1, w2, w3, w4 = widths
+        self.stem = nn.Sequential(conv_bn(3, w0, 2), conv_bn(w0, w1, 2))          # stride 4
+        self.stage8 = nn.Sequential(conv_bn(w1, w2, 2), Residual(w2))              # stride 8
+        self.stage16 = nn.Sequential(conv_bn(w2, w3, 2), Residual(w3))             # stride 16
+        self.stage32 = nn.Sequential(conv_bn(w3, w4, 2), Residual(w4))             # stride 32
+        self.lat32 = conv_bn(w4, w3, k=1)
+        self.fuse16 = conv_bn(w3, head)
+        self.lat8 = conv_bn(w2, head, k=1)
+        self.fuse8 = nn.Sequential(conv_bn(head, head), conv_bn(head, head))
+        self.out = nn.Conv2d(head, 4 + NUM_CLASSES, 1)
+        nn.init.constant_(self.out.bias[4:], -4.6)   # start with p = 0.01 everywhere
+        nn.init.zeros_(self.out.bias[:4])
+        self.grid = None
+
+    def raw(self, x):
+        """Unactivated head map [B, 32, H/8, W/8]: dx, dy, log w, log h, class logits."""
+        c8 = self.stage8(self.stem(x))
+        c16 = self.stage16(c8)
+        c32 = self.stage32(c16)
+        p16 = c16 + F.interpolate(self.lat32(c32), scale_factor=2.0, mode="nearest")
+        p8 = self.lat8(c8) + F.interpolate(self.fuse16(p16), scale_factor=2.0, mode="nearest")
+        return self.out(self.fuse8(p8))
+
+    def forward(self, x):
+        return self.raw(x)
+
+
+def decode_boxes(raw):
+    """Centre and size in input pixels from the raw map; [B, 4, H, W]."""
+    b, _, h, w = raw.shape
+    ys = torch.arange(h, dtype=raw.dtype, device=raw.device).view(1, h, 1).expand(1, h, w)
+    xs = torch.arange(w, dtype=raw.dtype, device=raw.device).view(1, 1, w).expand(1, h, w)
+    cx = (xs + 0.5 + raw[:, 0]) * STRIDE
+    cy = (ys + 0.5 + raw[:, 1]) * STRIDE
+    bw = torch.exp(raw[:, 2].clamp(-6, 6)) * SIZE_BASE
+    bh = torch.exp(raw[:, 3].clamp(-6, 6)) * SIZE_BASE
+    return torch.stack([cx, cy, bw, bh], 1)

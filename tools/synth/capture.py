@@ -1,0 +1,40 @@
+"""Capture artefacts (colour shift, blur, JPEG, noise) and the engine's letterbox."""
+import cv2
+import numpy as np
+
+
+def degrade(rgb, rng):
+    img = rgb.astype(np.float32)
+    if rng.random() < 0.7:
+        gain = rng.uniform(0.85, 1.15, 3).astype(np.float32)
+        bias = rng.uniform(-18, 18, 3).astype(np.float32)
+        img = img * gain + bias
+    if rng.random() < 0.25:
+        img = img + rng.normal(0, rng.uniform(1, 5), img.shape).astype(np.float32)
+    img = np.clip(img, 0, 255).astype(np.uint8)
+    if rng.random() < 0.35:
+        img = cv2.GaussianBlur(img, (0, 0), rng.uniform(0.3, 1.1))
+    if rng.random() < 0.6:
+        ok, enc = cv2.imencode(".jpg", img, [cv2.IMWRITE_JPEG_QUALITY, int(rng.integers(35, 96))])
+        img = cv2.imdecode(enc, cv2.IMREAD_UNCHANGED)
+    return img
+
+
+def letterbox_geometry(src_w, src_h, dst_w, dst_h):
+    scale = float(np.float32(min(np.float32(dst_w) / np.float32(src_w), np.float32(dst_h) / np.float32(src_h))))
+    sw, sh = int(scale * src_w), int(scale * src_h)
+    pad_left, pad_top = (dst_w - sw) // 2, (dst_h - sh) // 2
+    return scale, sw, sh, pad_left, pad_top
+
+
+def letterbox(rgb, dst_w, dst_h):
+    """Centred, black-padded, nearest-sampled fit of the picture into the model input."""
+    h, w = rgb.shape[:2]
+    scale, sw, sh, pl, pt = letterbox_geometry(w, h, dst_w, dst_h)
+    out = np.zeros((dst_h, dst_w, 3), np.uint8)
+    # The engine samples the frame pixel nearest to (tensor position - pad) / scale, in float32.
+    inv = np.float32(1.0) / np.float32(scale)
+    xs = np.clip(np.floor(np.arange(sw, dtype=np.float32) * inv + np.float32(0.5)).astype(np.int64), 0, w - 1)
+    ys = np.clip(np.floor(np.arange(sh, dtype=np.float32) * inv + np.float32(0.5)).astype(np.int64), 0, h - 1)
+    out[pt:pt + sh, pl:pl + sw] = rgb[ys[:, None], xs[None, :]]
+    return out, (scale, pl, pt)

@@ -1,0 +1,224 @@
+"""Card faces drawn from fonts and simple shapes: corner rank glyph with its suit marker, jokers.
+
+Every card is drawn straight into the frame; the function returns the box of the corner figure
+(the rank glyph, or the joker's vertical figure), which is what the detector learns to find.
+"""
+import functools
+
+import cv2
+import numpy as np
+from PIL import Image, ImageDraw, ImageFilter
+
+from .fonts import load_font
+
+SUPERSAMPLE = 4
+RED_SUITS = ("heart", "diamond")
+BLACK_SUITS = ("spade", "club")
+SUIT_CHARS = {"heart": "\u2665", "diamond": "\u2666", "spade": "\u2660", "club": "\u2663"}
+SYMBOL_FONT = ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0)
+
+
+def _crop_to_ink(mask):
+    ys, xs = np.nonzero(mask > 40)
+    if len(xs) == 0:
+        return None
+    return mask[ys.min():ys.max() + 1, xs.min():xs.max() + 1]
+
+
+RENDER_SIZE = 128   # every font is opened at one size only: a face per size costs megabytes
+
+
+@functools.lru_cache(maxsize=512)
+def _rendered(font_spec, text):
+    font = load_font(font_spec[0], font_spec[1], RENDER_SIZE)
+    left, top, right, bottom = font.getbbox(text)
+    canvas = Image.new("L", (right - left + 4, bottom - top + 4), 0)
+    ImageDraw.Draw(canvas).text((2 - left, 2 - top), text, font=font, fill=255)
+    return _crop_to_ink(np.asarray(canvas))
+
+
+@functools.lru_cache(maxsize=8192)
+def text_mask(font_spec, size, text, squeeze_x=1.0):
+    """Ink of `text` as drawn at font size `size`, cropped to its exact bounding box (8-bit alpha)."""
+    ink = _rendered(font_spec, text)
+    if ink is None:
+        return np.zeros((1, 1), np.uint8)
+    factor = max(1, size) / RENDER_SIZE
+    w = max(1, int(round(ink.shape[1] * factor * squeeze_x)))
+    h = max(1, int(round(ink.shape[0] * factor)))
+    resized = cv2.resize(ink, (w, h), interpolation=cv2.INTER_AREA if factor < 1 else cv2.INTER_LINEAR)
+    return resized
+
+
+def _shape_polys(kind):
+    """Suit outlines on a unit square: circles (cx, cy, r) and polygons."""
+    if kind == "heart":
+        return [(0.27, 0.3, 0.25), (0.73, 0.3, 0.25)], [[(0.03, 0.38), (0.5, 0.97), (0.97, 0.38)]]
+    if kind == "diamond":
+        return [], [[(0.5, 0.0), (0.88, 0.5), (0.5, 1.0), (0.12, 0.5)]]
+    if kind == "spade":
+        return ([(0.27, 0.6, 0.23), (0.73, 0.6, 0.23)],
+                [[(0.05, 0.55), (0.5, 0.0), (0.95, 0.55)], [(0.5, 0.6), (0.3, 1.0), (0.7, 1.0)]])
+    return ([(0.5, 0.25, 0.23), (0.26, 0.58, 0.22), (0.74, 0.58, 0.22)],
+            [[(0.5, 0.45), (0.32, 1.0), (0.68, 1.0)], [(0.4, 0.4), (0.6, 0.4), (0.5, 0.7)]])
+
+
+@functools.lru_cache(maxsize=4096)
+def suit_mask(kind, size, from_font=False):
+    size = max(3, int(size))
+    if from_font:
+        return text_mask(SYMBOL_FONT, int(size * 1.25), SUIT_CHARS[kind])
+    big = size * SUPERSAMPLE
+    canvas = Image.new("L", (big, big), 0)
+    draw = ImageDraw.Draw(canvas)
+    circles, polys = _shape_polys(kind)
+    for cx, cy, r in circles:
+        draw.ellipse([(cx - r) * big, (cy - r) * big, (cx + r) * big, (cy + r) * big], fill=255)
+    for poly in polys:
+        draw.polygon([(x * big, y * big) for x, y in poly], fill=255)
+    small = canvas.resize((size, size), Image.BILINEAR)
+    ink = _crop_to_ink(np.asarray(small))
+    return ink if ink is not None else np.zeros((1, 1), np.uint8)
+
+
+def paste_mask(img, mask, x, y, colour):
+    """Paint `colour` through `mask` with its top-left at (x, y); returns the painted box."""
+    x, y = int(round(x)), int(round(y))
+    img.paste(tuple(int(c) for c in colour), (x, y), Image.fromarray(mask))
+    return (x, y, mask.shape[1], mask.shape[0])
+
+
+class CardStyle:
+    """How one client draws its cards; fixed within a frame."""
+
+    def __init__(self, rng, fonts, aspect=None):
+        self.font = fonts[rng.integers(len(fonts))]
+        self.aspect = aspect if aspect is not None else rng.uniform(1.3, 1.5)
+        self.glyph_ratio = rng.uniform(0.15, 0.23)       # glyph height / card height
+        self.margin_x = rng.uniform(0.05, 0.11)          # of card width
+        self.margin_y = rng.uniform(0.035, 0.075)        # of card height
+        self.suit_ratio = rng.uniform(0.55, 0.8)         # suit height / glyph height
+        self.suit_gap = rng.uniform(0.08, 0.25)          # of glyph height
+        self.suit_from_font = rng.random() < 0.3
+        self.squeeze_ten = rng.uniform(0.62, 1.0)
+        self.squeeze_all = rng.uniform(0.85, 1.05)
+        tint = rng.integers(0, 14, 3)
+        self.face = tuple(int(v) for v in (255 - tint))
+        self.border = tuple(int(v) for v in rng.integers(120, 210, 3))
+        self.radius = rng.uniform(0.04, 0.1)
+        self.red = (int(rng.integers(170, 235)), int(rng.integers(0, 45)), int(rng.integers(0, 55)))
+        self.black = tuple(int(v) for v in rng.integers(0, 45, 3))
+        self.shadow = rng.random() < 0.6
+        self.joker_cjk = rng.random() < 0.25
+        self.joker_letter_ratio = rng.uniform(0.3, 0.42)  # letter height / glyph height
+        grey = int(rng.integers(70, 125))
+        self.small_joker_colour = (grey, grey, grey) if rng.random() < 0.4 else self.black
+        self.picture_colour = tuple(int(v) for v in rng.integers(60, 220, 3))
+
+
+def card_colour(label, style):
+    if label == "D":
+        return style.red
+    if label == "X":
+        return style.small_joker_colour
+    return style.red if label[0] == "R" else style.black
+
+
+def draw_card_body(img, draw, x, y, cw, ch, style):
+    r = int(max(2, style.radius * cw))
+    if style.shadow:
+        draw.rounded_rectangle([x + 2, y + 2, x + cw + 2, y + ch + 2], r, fill=(40, 40, 40))
+    draw.rounded_rectangle([x, y, x + cw, y + ch], r, fill=style.face, outline=style.border,
+                           width=1 if cw < 90 else 2)
+
+
+def draw_joker_figure(img, x, y, glyph_h, label, style, rng):
+    """Vertical figure in the joker's corner; returns its box."""
+    colour = card_colour(label, style)
+    if style.joker_cjk:
+        letters = ["大", "王"] if label == "D" else ["小", "王"]
+        letter_h = glyph_h * 0.8
+        font = (style.font if style.font[0].endswith(".ttc") else
+                ("/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc", 2))
+    else:
+        letters = list("JOKER")
+        letter_h = glyph_h * style.joker_letter_ratio * 1.4
+        font = style.font
+    masks = [text_mask(font, int(letter_h), ch) for ch in letters]
+    col_w = max(m.shape[1] for m in masks)
+    gap = max(1, int(letter_h * 0.12))
+    cy = y
+    boxes = []
+    for m in masks:
+        boxes.append(paste_mask(img, m, x + (col_w - m.shape[1]) / 2, cy, colour))
+        cy += m.shape[0] + gap
+    x1 = min(b[0] for b in boxes)
+    y1 = min(b[1] for b in boxes)
+    x2 = max(b[0] + b[2] for b in boxes)
+    y2 = max(b[1] + b[3] for b in boxes)
+    return (x1, y1, x2 - x1, y2 - y1)
+
+
+def draw_centre_art(img, draw, x, y, cw, ch, card, style):
+    label, suit = card
+    colour = card_colour(label, style)
+    if label in ("D", "X"):
+        fill = style.picture_colour if label == "D" else (130, 130, 130)
+        draw.ellipse([x + cw * 0.3, y + ch * 0.3, x + cw * 0.7, y + ch * 0.58], outline=colour, width=2)
+        draw.polygon([(x + cw * 0.25, y + ch * 0.85), (x + cw * 0.5, y + ch * 0.55),
+                      (x + cw * 0.75, y + ch * 0.85)], fill=fill)
+        return
+    rank = label[1:]
+    if rank in ("J", "Q", "K"):
+        draw.rectangle([x + cw * 0.28, y + ch * 0.28, x + cw * 0.88, y + ch * 0.9],
+                       outline=colour, width=2, fill=style.picture_colour)
+        draw.ellipse([x + cw * 0.45, y + ch * 0.35, x + cw * 0.72, y + ch * 0.55], fill=style.face)
+    size = int(ch * 0.3)
+    if size >= 6 and rank not in ("J", "Q", "K"):
+        m = suit_mask(suit, size, style.suit_from_font)
+        paste_mask(img, m, x + cw * 0.62 - m.shape[1] / 2, y + ch * 0.66 - m.shape[0] / 2, colour)
+
+
+def draw_card(img, draw, x, y, cw, ch, card, style, rng, suit_right=False, full_face=False):
+    """Draws one face-up card; returns the (x, y, w, h) box of its corner figure."""
+    draw_card_body(img, draw, x, y, cw, ch, style)
+    label, suit = card
+    glyph_h = ch * style.glyph_ratio
+    gx = x + cw * style.margin_x
+    gy = y + ch * style.margin_y
+    if full_face:
+        draw_centre_art(img, draw, x, y, cw, ch, card, style)
+    if label in ("D", "X"):
+        return draw_joker_figure(img, gx, gy, glyph_h, label, style, rng)
+    rank = label[1:]
+    squeeze = style.squeeze_all * (style.squeeze_ten if rank == "10" else 1.0)
+    mask = text_mask(style.font, int(glyph_h * 1.35), rank, round(squeeze, 3))
+    if mask.shape[0] > 0:
+        factor = glyph_h / mask.shape[0]
+        if abs(factor - 1) > 0.12:
+            w = max(1, int(round(mask.shape[1] * factor)))
+            mask = np.asarray(Image.fromarray(mask).resize((w, max(1, int(glyph_h))), Image.BILINEAR))
+    colour = card_colour(label, style)
+    box = paste_mask(img, mask, gx, gy, colour)
+    suit_size = glyph_h * style.suit_ratio
+    sm = suit_mask(suit, int(suit_size), style.suit_from_font)
+    if suit_right:
+        sx = box[0] + box[2] + box[2] * style.suit_gap * 0.5 + 1
+        sy = box[1] + box[3] / 2 - sm.shape[0] / 2
+    else:
+        sx = box[0] + box[2] / 2 - sm.shape[1] / 2
+        sy = box[1] + box[3] + box[3] * style.suit_gap + 1
+    paste_mask(img, sm, sx, sy, colour)
+    return box
+
+
+def draw_card_back(img, draw, x, y, cw, ch, rng, colour):
+    draw.rounded_rectangle([x, y, x + cw, y + ch], int(max(2, cw * 0.07)), fill=(245, 245, 245),
+                           outline=(120, 120, 120))
+    inset = max(2, int(cw * 0.08))
+    draw.rounded_rectangle([x + inset, y + inset, x + cw - inset, y + ch - inset], int(max(1, cw * 0.05)),
+                           fill=colour)
+    step = max(4, int(cw * 0.15))
+    light = tuple(min(255, c + 50) for c in colour)
+    for k in range(int(x + inset), int(x + cw - inset), step):
+        draw.line([(k, y + inset), (min(x + cw - inset, k + step), y + ch - inset)], fill=light, width=1)

@@ -1,0 +1,165 @@
+#!/usr/bin/python3
+"""Trains the card-corner detector on generated frames (no data on disk; a fixed seed).
+
+    /usr/bin/python3 tools/train_detector.py --out build/detector-train [--steps N] [--seed 7]
+
+Writes checkpoint.pt (latest) and log.txt in --out; export with tools/export_detector_models.py.
+"""
+import argparse
+import math
+import os
+import sys
+import time
+
+import numpy as np
+import torch
+import torch.nn.functional as F
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from detector_model import SIZE_BASE, STRIDE, CardCornerNet, decode_boxes  # noqa: E402
+from synth.labels import NUM_CLASSES  # noqa: E402
+from synth.samples import label_array, training_crops  # noqa: E402
+
+CROP = 320
+
+
+class GeneratedCrops(torch.utils.data.IterableDataset):
+    def __init__(self, seed):
+        self.seed = seed
+
+    def __iter__(self):
+        info = torch.utils.data.get_worker_info()
+        worker = info.id if info is not None else 0
+        rng = np.random.default_rng([self.seed, worker])
+        while True:
+            for img, labels in training_crops(rng, CROP):
+                yield torch.from_numpy(img).permute(2, 0, 1).contiguous(), torch.from_numpy(label_array(labels))
+
+
+def collate(batch):
+    return torch.stack([b[0] for b in batch]), [b[1] for b in batch]
+
+
+def build_targets(labels, gh, gw):
+    """Per cell: class (-1 none, -2 ignored), box target x1, y1, x2, y2 in pixels."""
+    cls = torch.full((gh, gw), -1, dtype=torch.long)
+    box = torch.zeros((gh, gw, 4))
+    best = torch.full((gh, gw), 1e9)
+    cy = (torch.arange(gh, dtype=torch.float32) + 0.5) * STRIDE
+    cx = (torch.arange(gw, dtype=torch.float32) + 0.5) * STRIDE
+    for c, x1, y1, x2, y2 in labels.tolist():
+        if c < 0:
+            inside_x = (cx >= x1 - 2) & (cx <= x2 + 2)
+            inside_y = (cy >= y1 - 2) & (cy <= y2 + 2)
+            m = inside_y[:, None] & inside_x[None, :] & (cls < 0)
+            cls[m] = -2
+            continue
+        bx, by, bw, bh = (x1 + x2) / 2, (y1 + y2) / 2, x2 - x1, y2 - y1
+        rx, ry = max(0.25 * bw, 0.6 * STRIDE), max(0.25 * bh, 0.6 * STRIDE)
+        dx = (cx - bx).abs() / rx
+        dy = (cy - by).abs() / ry
+        dist = torch.maximum(dy[:, None], dx[None, :])
+        m = (dist <= 1.0) & (dist < best)
+        if not m.any():   # centre just outside the frame edge: take the nearest cell
+            iy = min(max(int(by // STRIDE), 0), gh - 1)
+            ix = min(max(int(bx // STRIDE), 0), gw - 1)
+            m = torch.zeros_like(m)
+            m[iy, ix] = True
+        cls[m] = int(c)
+        box[m] = torch.tensor([x1, y1, x2, y2])
+        best[m] = dist[m] if dist[m].numel() else 0
+    return cls, box
+
+
+def iou_xyxy(a, b):
+    ix = (torch.minimum(a[:, 2], b[:, 2]) - torch.maximum(a[:, 0], b[:, 0])).clamp(min=0)
+    iy = (torch.minimum(a[:, 3], b[:, 3]) - torch.maximum(a[:, 1], b[:, 1])).clamp(min=0)
+    inter = ix * iy
+    union = (a[:, 2] - a[:, 0]) * (a[:, 3] - a[:, 1]) + (b[:, 2] - b[:, 0]) * (b[:, 3] - b[:, 1]) - inter
+    return inter / union.clamp(min=1e-6)
+
+
+def loss_fn(raw, targets):
+    b, _, gh, gw = raw.shape
+    cls = torch.stack([t[0] for t in targets])
+    box = torch.stack([t[1] for t in targets])
+    logits = raw[:, 4:].permute(0, 2, 3, 1)
+    onehot = torch.zeros_like(logits)
+    pos = cls >= 0
+    onehot[pos] = F.one_hot(cls[pos], NUM_CLASSES).float()
+    weight = (cls != -2).float().unsqueeze(-1)
+    npos = max(1.0, float(pos.sum()))
+    cls_loss = (F.binary_cross_entropy_with_logits(logits, onehot, reduction="none") * weight).sum() / npos
+    if not pos.any():
+        return cls_loss, cls_loss.detach() * 0, cls_loss.detach() * 0
+    pred = decode_boxes(raw).permute(0, 2, 3, 1)[pos]
+    pred_xyxy = torch.cat([pred[:, :2] - pred[:, 2:] / 2, pred[:, :2] + pred[:, 2:] / 2], 1)
+    tgt = box[pos]
+    tw, th = (tgt[:, 2] - tgt[:, 0]).clamp(min=1), (tgt[:, 3] - tgt[:, 1]).clamp(min=1)
+    tcx, tcy = (tgt[:, 0] + tgt[:, 2]) / 2, (tgt[:, 1] + tgt[:, 3]) / 2
+    rel = torch.stack([(pred[:, 0] - tcx) / tw, (pred[:, 1] - tcy) / th,
+                       torch.log(pred[:, 2] / tw), torch.log(pred[:, 3] / th)], 1)
+    box_loss = rel.abs().sum(1).mean() * 2.0 + (1 - iou_xyxy(pred_xyxy, tgt)).mean() * 2.0
+    return cls_loss + box_loss, cls_loss.detach(), box_loss.detach()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--out", default="build/detector-train")
+    ap.add_argument("--steps", type=int, default=3500)
+    ap.add_argument("--batch", type=int, default=24)
+    ap.add_argument("--lr", type=float, default=3e-3)
+    ap.add_argument("--seed", type=int, default=7)
+    ap.add_argument("--threads", type=int, default=6)
+    ap.add_argument("--workers", type=int, default=3)
+    ap.add_argument("--resume", action="store_true")
+    args = ap.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    torch.manual_seed(args.seed)
+    torch.set_num_threads(args.threads)
+    model = CardCornerNet()
+    opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
+    start = 0
+    ckpt_path = os.path.join(args.out, "checkpoint.pt")
+    if args.resume and os.path.exists(ckpt_path):
+        ckpt = torch.load(ckpt_path)
+        model.load_state_dict(ckpt["model"])
+        opt.load_state_dict(ckpt["opt"])
+        start = ckpt["step"]
+    loader = torch.utils.data.DataLoader(GeneratedCrops(args.seed + start), batch_size=args.batch,
+                                         num_workers=args.workers, collate_fn=collate, prefetch_factor=4)
+    log = open(os.path.join(args.out, "log.txt"), "a")
+    model.train()
+    t0 = time.time()
+    gh = gw = CROP // STRIDE
+    step = start
+    for images, labels in loader:
+        if step >= args.steps:
+            break
+        warm = min(1.0, (step + 1) / 300)
+        lr = args.lr * warm * 0.5 * (1 + math.cos(math.pi * step / args.steps))
+        for g in opt.param_groups:
+            g["lr"] = lr
+        x = images.float() / 255.0
+        targets = [build_targets(l, gh, gw) for l in labels]
+        raw = model(x)
+        loss, cls_l, box_l = loss_fn(raw, targets)
+        opt.zero_grad()
+        loss.backward()
+        torch.nn.utils.clip_grad_norm_(model.parameters(), 10.0)
+        opt.step()
+        step += 1
+        if step % 25 == 0:
+            line = (f"step {step} loss {loss.item():.4f} cls {cls_l.item():.4f} box {box_l.item():.4f} "
+                    f"lr {lr:.5f} elapsed {time.time() - t0:.0f}s")
+            print(line, flush=True)
+            log.write(line + "\n")
+            log.flush()
+        if step % 250 == 0 or step == args.steps:
+            torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step}, ckpt_path + ".tmp")
+            os.replace(ckpt_path + ".tmp", ckpt_path)
+    torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "step": step}, ckpt_path)
+
+
+if __name__ == "__main__":
+    main()
