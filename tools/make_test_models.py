@@ -14,15 +14,14 @@ N = sum over strides of (H / s) x (W / s). For the cell (gx, gy) of stride s, wi
              logit_26 = 20b - 10r - 10g - 10 ("D" for blue), every other logit_c = -8.
 The C++ tests rebuild these values to check a forward pass.
 
-Writes tests/data/models/*.onnx and copies the three route models into src/model/, the
-names the program embeds until trained models replace them.
+Writes tests/data/models/*.onnx. The program embeds the trained models of src/model/;
+these fixtures are only for the tests.
 """
 
 from __future__ import annotations
 
 import math
 import os
-import shutil
 import sys
 
 import numpy as np
@@ -37,7 +36,6 @@ CLASS_COUNT = 28
 ROUTES = (("packed-320.onnx", 320, 320), ("packed-640.onnx", 640, 640), ("full-fallback.onnx", 640, 1280))
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIXTURE_DIR = os.path.join(ROOT, "tests", "data", "models")
-EMBED_DIR = os.path.join(ROOT, "src", "model")
 
 
 def class_weights() -> tuple[np.ndarray, np.ndarray]:
@@ -100,11 +98,9 @@ class FixtureDetector(torch.nn.Module):
 
 def main() -> None:
     os.makedirs(FIXTURE_DIR, exist_ok=True)
-    os.makedirs(EMBED_DIR, exist_ok=True)
     for name, height, width in ROUTES:
         path = os.path.join(FIXTURE_DIR, name)
         onnx_export.export_detector(FixtureDetector(height, width), height, width, path)
-        shutil.copyfile(path, os.path.join(EMBED_DIR, name))
         print(f"{path}: {os.path.getsize(path)} bytes")
     for name, model in (("rows36-320.onnx", FixtureDetector(320, 320, rows=36)),
                         ("flat-320.onnx", FixtureDetector(320, 320, flat=True))):
