@@ -63,19 +63,6 @@ std::optional<MergeDecisionCode> gapRuleOut(const RawRegion& a, const RawRegion&
   return std::nullopt;
 }
 
-void takeUnion(RawRegion& target, const engine::PixelRect& box, const BoxSupport& support) {
-  target.x = box.x;
-  target.y = box.y;
-  target.w = box.width;
-  target.h = box.height;
-  target.samplePointCount = support.samplePointCount;
-  target.componentPointCount = support.samplePointCount;
-  target.evidencePointCount = support.evidencePointCount;
-  target.pointDensity = static_cast<double>(support.samplePointCount) /
-                        std::max<int64_t>(1, int64_t{box.width} * box.height);
-  target.supportRatio =
-      static_cast<double>(support.activePointCount) / std::max(1, support.samplePointCount);
-}
 
 }  // namespace
 
@@ -133,7 +120,7 @@ void mergeAdjacentRegions(const std::vector<RawRegion>& splitRegions,
             decision.merged ? MergeDecisionCode::Merged : MergeDecisionCode::UnionSupportTooLow;
         if (decisions != nullptr) decisions->push_back(decision);
         if (!decision.merged) continue;
-        takeUnion(mergedRegions[i], box, support);
+        setMeasuredBox(mergedRegions[i], box, support);
         mergedRegions.erase(mergedRegions.begin() + static_cast<std::ptrdiff_t>(j));
         ++merges;
         restart = true;

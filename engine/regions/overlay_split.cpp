@@ -274,16 +274,7 @@ bool SplitPieceJudge::acceptSplitPiece(const engine::PixelRect& box) {
 
   RawRegion piece;
   piece.id = parent_.id;
-  piece.x = box.x;
-  piece.y = box.y;
-  piece.w = box.width;
-  piece.h = box.height;
-  piece.componentPointCount = support.samplePointCount;
-  piece.samplePointCount = support.samplePointCount;
-  piece.evidencePointCount = support.evidencePointCount;
-  piece.pointDensity = static_cast<double>(support.samplePointCount) /
-                       std::max<int64_t>(1, int64_t{box.width} * box.height);
-  piece.supportRatio = ratio;
+  setMeasuredBox(piece, box, support);
   output_.push_back(std::move(piece));
   ++accepted_;
   if (counters_ != nullptr) ++counters_->piecesAccepted;

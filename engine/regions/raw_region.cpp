@@ -162,4 +162,18 @@ void extractRawRegions(const SampleGrid& grid, const PointClassification& classi
   }
 }
 
+void setMeasuredBox(RawRegion& region, const engine::PixelRect& box, const BoxSupport& support) {
+  region.x = box.x;
+  region.y = box.y;
+  region.w = box.width;
+  region.h = box.height;
+  region.samplePointCount = support.samplePointCount;
+  region.componentPointCount = support.samplePointCount;
+  region.evidencePointCount = support.evidencePointCount;
+  region.pointDensity = static_cast<double>(support.samplePointCount) /
+                        std::max<int64_t>(1, int64_t{box.width} * box.height);
+  region.supportRatio =
+      static_cast<double>(support.activePointCount) / std::max(1, support.samplePointCount);
+}
+
 }  // namespace tallyrig::preprocess

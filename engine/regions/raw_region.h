@@ -28,6 +28,10 @@ struct RawRegion {
   double supportRatio = 0.0;  // component's active points / max(1, samplePointCount)
 };
 
+// Gives the region the box and the point counts, density and support ratio measured
+// over it (the split pieces and merged unions are measured this way).
+void setMeasuredBox(RawRegion& region, const engine::PixelRect& box, const BoxSupport& support);
+
 // Diagnostic note of one component of the regions stage; nothing depends on it.
 struct RawRegionDecision {
   int firstIndex = 0;
