@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/plan_tile.h"
+
 #include <cstring>
 #include <vector>
 
@@ -31,18 +33,7 @@ struct PatternFrame {
   const uint8_t* at(int x, int y) const { return &bytes[static_cast<size_t>(y) * rowStride + 4 * x]; }
 };
 
-PlanTile tile(int sx1, int sy1, int sx2, int sy2, int px1, int py1, int px2, int py2) {
-  PlanTile t;
-  t.srcX1 = sx1;
-  t.srcY1 = sy1;
-  t.srcX2 = sx2;
-  t.srcY2 = sy2;
-  t.packedX1 = px1;
-  t.packedY1 = py1;
-  t.packedX2 = px2;
-  t.packedY2 = py2;
-  return t;
-}
+using tallyrig::test::planTile;
 
 bool insideAnyTile(const PackedLayout& layout, int x, int y) {
   for (const PlanTile& t : layout.tiles)
@@ -56,9 +47,9 @@ TEST(ComposePackedCanvas, CopiesTilesAndLeavesEverythingElseZero) {
   const PatternFrame frame(400, 300, 12);
   PackedLayout layout;
   layout.canvasSize = 320;
-  layout.tiles = {tile(10, 20, 110, 70, 8, 8, 108, 58),       // scale 1
-                  tile(200, 100, 400, 300, 116, 8, 216, 108),  // scale 0.5
-                  tile(50, 50, 50, 90, 224, 8, 225, 48)};      // no width: skipped
+  layout.tiles = {planTile(10, 20, 110, 70, 8, 8, 108, 58),       // scale 1
+                  planTile(200, 100, 400, 300, 116, 8, 216, 108),  // scale 0.5
+                  planTile(50, 50, 50, 90, 224, 8, 225, 48)};      // no width: skipped
   const auto canvas = composePackedCanvas(frame.input(), layout);
   ASSERT_EQ(canvas.buffer.size(), 320u * 320u * 4u);
   EXPECT_EQ(canvas.view.pixels, canvas.buffer.data());
@@ -104,8 +95,8 @@ TEST(ComposePackedCanvas, BadInputGivesAZeroCanvasWithoutCrashing) {
   const PatternFrame frame(100, 100);
   PackedLayout layout;
   layout.canvasSize = 64;
-  layout.tiles = {tile(90, 90, 130, 130, 8, 8, 48, 48),  // source leaves the frame
-                  tile(0, 0, 40, 40, 40, 40, 80, 80)};   // packed leaves the canvas
+  layout.tiles = {planTile(90, 90, 130, 130, 8, 8, 48, 48),  // source leaves the frame
+                  planTile(0, 0, 40, 40, 40, 40, 80, 80)};   // packed leaves the canvas
   auto allZero = [](const std::vector<uint8_t>& b) {
     for (uint8_t v : b)
       if (v != 0) return false;
@@ -113,7 +104,7 @@ TEST(ComposePackedCanvas, BadInputGivesAZeroCanvasWithoutCrashing) {
   };
   EXPECT_TRUE(allZero(composePackedCanvas(frame.input(), layout).buffer));
 
-  layout.tiles = {tile(0, 0, 40, 40, 8, 8, 48, 48)};
+  layout.tiles = {planTile(0, 0, 40, 40, 8, 8, 48, 48)};
   FrameInput broken = frame.input();
   broken.rowStride = 3;
   EXPECT_TRUE(allZero(composePackedCanvas(broken, layout).buffer));
@@ -133,7 +124,7 @@ TEST(ComposePackedCanvas, MovingKeepsTheViewOnTheBuffer) {
   const PatternFrame frame(50, 50);
   PackedLayout layout;
   layout.canvasSize = 32;
-  layout.tiles = {tile(0, 0, 10, 10, 8, 8, 18, 18)};
+  layout.tiles = {planTile(0, 0, 10, 10, 8, 8, 18, 18)};
   auto canvas = composePackedCanvas(frame.input(), layout);
   const auto moved = std::move(canvas);
   EXPECT_EQ(moved.view.pixels, moved.buffer.data());

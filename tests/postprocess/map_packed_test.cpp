@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/plan_tile.h"
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -14,23 +16,7 @@ using tallyrig::postprocess::suppressDuplicateDetections;
 using tallyrig::preprocess::DetectorInputPlan;
 using tallyrig::preprocess::PlanTile;
 
-PlanTile tile(int sx1, int sy1, int sx2, int sy2, int px1, int py1, int px2, int py2,
-              const char* regionId = "region-1", const char* trackId = "track-1",
-              const char* areaType = "play") {
-  PlanTile t;
-  t.srcX1 = sx1;
-  t.srcY1 = sy1;
-  t.srcX2 = sx2;
-  t.srcY2 = sy2;
-  t.packedX1 = px1;
-  t.packedY1 = py1;
-  t.packedX2 = px2;
-  t.packedY2 = py2;
-  t.regionId = regionId;
-  t.trackId = trackId;
-  t.areaType = areaType;
-  return t;
-}
+using tallyrig::test::planTile;
 
 DetectorInputPlan plan(int canvas, std::vector<PlanTile> tiles) {
   DetectorInputPlan p;
@@ -72,8 +58,8 @@ void expectBox(const CardDetection& d, FrameBox expected, float width, float hei
 
 TEST(MapPacked, MapsThroughTheTileWithTheLargestOverlap) {
   // Two tiles side by side; tile 0 is drawn at scale 1, tile 1 at scale 0.5.
-  const auto p = plan(256, {tile(100, 100, 200, 200, 8, 8, 108, 108, "region-a", "track-a", "play"),
-                            tile(400, 300, 600, 500, 116, 8, 216, 108, "region-b", "track-b", "hand")});
+  const auto p = plan(256, {planTile(100, 100, 200, 200, 8, 8, 108, 108, "region-a", "track-a", "play"),
+                            planTile(400, 300, 600, 500, 116, 8, 216, 108, "region-b", "track-b", "hand")});
   struct Case {
     const char* what;
     CardDetection in;
@@ -106,7 +92,7 @@ TEST(MapPacked, MapsThroughTheTileWithTheLargestOverlap) {
 }
 
 TEST(MapPacked, DropsWhatNoTileHolds) {
-  const auto p = plan(256, {tile(100, 100, 200, 200, 8, 8, 108, 108)});
+  const auto p = plan(256, {planTile(100, 100, 200, 200, 8, 8, 108, 108)});
   const float nan = std::numeric_limits<float>::quiet_NaN();
   CardDetection nonFinite = card(10, 10, 20, 20, 256);
   nonFinite.x = nan;
@@ -134,7 +120,7 @@ TEST(MapPacked, DropsWhatNoTileHolds) {
 }
 
 TEST(MapPacked, UnusableFrameSizeOrPlanDropsEverything) {
-  const auto p = plan(256, {tile(100, 100, 200, 200, 8, 8, 108, 108)});
+  const auto p = plan(256, {planTile(100, 100, 200, 200, 8, 8, 108, 108)});
   const std::vector<CardDetection> cards = {card(18, 28, 48, 68, 256), card(20, 30, 40, 60, 256)};
   struct Case {
     int width, height;
@@ -154,9 +140,9 @@ TEST(MapPacked, UnusableFrameSizeOrPlanDropsEverything) {
 TEST(MapPacked, DegenerateTilesNeverDivideByZero) {
   // Tiles with an empty packed side can never win (their overlap is empty); a tile with
   // an empty source maps everything onto its source corner.
-  const auto p = plan(256, {tile(100, 100, 200, 200, 8, 8, 8, 108),  // packed width 0
-                            tile(100, 100, 200, 200, 8, 8, 108, 8),  // packed height 0
-                            tile(300, 300, 300, 300, 120, 8, 220, 108)});  // source empty
+  const auto p = plan(256, {planTile(100, 100, 200, 200, 8, 8, 8, 108),  // packed width 0
+                            planTile(100, 100, 200, 200, 8, 8, 108, 8),  // packed height 0
+                            planTile(300, 300, 300, 300, 120, 8, 220, 108)});  // source empty
   uint64_t dropped = 0;
   const auto out = mapPacked({card(0, 0, 60, 60, 256), card(130, 20, 160, 60, 256)}, p, 800, 600, &dropped);
   EXPECT_EQ(dropped, 1u);
@@ -164,7 +150,7 @@ TEST(MapPacked, DegenerateTilesNeverDivideByZero) {
   expectBox(out[0], {300, 300, 300, 300}, 800, 600, "empty source");
 
   // A canvas side below 2 counts as 1.
-  const auto tiny = plan(0, {tile(0, 0, 800, 600, 0, 0, 1, 1)});
+  const auto tiny = plan(0, {planTile(0, 0, 800, 600, 0, 0, 1, 1)});
   const auto whole = mapPacked({card(0, 0, 1, 1, 1)}, tiny, 800, 600, nullptr);
   ASSERT_EQ(whole.size(), 1u);
   expectBox(whole[0], {0, 0, 800, 600}, 800, 600, "one-pixel canvas");
@@ -181,7 +167,7 @@ TEST(MapPacked, TileTextsBecomeOptionalFields) {
                         {" \t ", "", "", false, false, false},
                         {"", " ", " ", false, true, true}};
   for (const auto& c : cases) {
-    const auto p = plan(256, {tile(0, 0, 100, 100, 8, 8, 108, 108, c.regionId, c.trackId, c.areaType)});
+    const auto p = plan(256, {planTile(0, 0, 100, 100, 8, 8, 108, 108, c.regionId, c.trackId, c.areaType)});
     CardDetection in = card(20, 20, 40, 40, 256);
     in.source_region_id = "stale";
     in.track_id = "stale";
@@ -196,8 +182,8 @@ TEST(MapPacked, TileTextsBecomeOptionalFields) {
 TEST(MapPacked, OverlappingTilesGiveOneCard) {
   // One region split into two parts that share 96 source pixels; the same card seen
   // in both parts maps to nearly the same frame box and only the more confident stays.
-  const auto p = plan(640, {tile(0, 0, 500, 200, 8, 8, 508, 208, "r", "t", "hand"),
-                            tile(404, 0, 1000, 200, 8, 216, 604, 416, "r", "t", "hand")});
+  const auto p = plan(640, {planTile(0, 0, 500, 200, 8, 8, 508, 208, "r", "t", "hand"),
+                            planTile(404, 0, 1000, 200, 8, 216, 604, 416, "r", "t", "hand")});
   const std::vector<CardDetection> cards = {card(420, 20, 490, 120, 640, 0.7f),
                                             card(24, 236, 94, 336, 640, 0.8f, "B5")};
   const auto out = mapPacked(cards, p, 1000, 200, nullptr);
