@@ -28,19 +28,47 @@ def _crop_to_ink(mask):
 RENDER_SIZE = 128   # every font is opened at one size only: a face per size costs megabytes
 
 
-@functools.lru_cache(maxsize=512)
-def _rendered(font_spec, text):
+def _reweighted(ink, weight):
+    """Strokes thickened (weight > 0) or thinned (< 0) by `weight` pixels at the render size."""
+    if weight == 0:
+        return ink
+    r = abs(weight)
+    kernel = cv2.getStructuringElement(cv2.MORPH_ELLIPSE, (2 * r + 1, 2 * r + 1))
+    padded = cv2.copyMakeBorder(ink, r + 1, r + 1, r + 1, r + 1, cv2.BORDER_CONSTANT, value=0)
+    return cv2.dilate(padded, kernel) if weight > 0 else cv2.erode(padded, kernel)
+
+
+def _sheared(ink, shear):
+    """Slanted like an oblique face: x moves by -shear * (y - middle)."""
+    if shear == 0:
+        return ink
+    h, w = ink.shape
+    extra = int(np.ceil(abs(shear) * h)) + 2
+    m = np.float32([[1, -shear, extra / 2 + shear * h / 2], [0, 1, 0]])
+    return cv2.warpAffine(ink, m, (w + extra, h), flags=cv2.INTER_LINEAR, borderValue=0)
+
+
+@functools.lru_cache(maxsize=4096)
+def _rendered(font_spec, text, weight=0, shear=0.0):
     font = load_font(font_spec[0], font_spec[1], RENDER_SIZE)
     left, top, right, bottom = font.getbbox(text)
     canvas = Image.new("L", (right - left + 4, bottom - top + 4), 0)
     ImageDraw.Draw(canvas).text((2 - left, 2 - top), text, font=font, fill=255)
-    return _crop_to_ink(np.asarray(canvas))
+    ink = _crop_to_ink(np.asarray(canvas))
+    if ink is None or (weight == 0 and shear == 0):
+        return ink
+    # Thinning can erase a light face's strokes; keep the face as drawn then.
+    changed = _crop_to_ink(_sheared(_reweighted(ink, weight), shear))
+    return changed if changed is not None else ink
 
 
 @functools.lru_cache(maxsize=8192)
-def text_mask(font_spec, size, text, squeeze_x=1.0):
-    """Ink of `text` as drawn at font size `size`, cropped to its exact bounding box (8-bit alpha)."""
-    ink = _rendered(font_spec, text)
+def text_mask(font_spec, size, text, squeeze_x=1.0, weight=0, shear=0.0):
+    """Ink of `text` as drawn at font size `size`, cropped to its exact bounding box (8-bit alpha).
+
+    `weight` (pixels at the render size) and `shear` vary the face's stroke and slant, so that
+    training sees more rank shapes than its fonts draw."""
+    ink = _rendered(font_spec, text, weight, shear)
     if ink is None:
         return np.zeros((1, 1), np.uint8)
     factor = max(1, size) / RENDER_SIZE
@@ -91,8 +119,15 @@ def paste_mask(img, mask, x, y, colour):
 class CardStyle:
     """How one client draws its cards; fixed within a frame."""
 
-    def __init__(self, rng, fonts, aspect=None):
+    def __init__(self, rng, fonts, aspect=None, vary_glyphs=False):
         self.font = fonts[rng.integers(len(fonts))]
+        # Stroke weight and slant, drawn only for training (the held-out split keeps its faces).
+        self.glyph_weight = 0
+        self.glyph_shear = 0.0
+        if vary_glyphs and rng.random() < 0.6:
+            self.glyph_weight = int(rng.integers(-3, 8))
+        if vary_glyphs and rng.random() < 0.3:
+            self.glyph_shear = round(float(rng.uniform(-0.2, 0.2)) * 20) / 20
         self.aspect = aspect if aspect is not None else rng.uniform(1.3, 1.5)
         self.glyph_ratio = rng.uniform(0.15, 0.23)       # glyph height / card height
         self.margin_x = rng.uniform(0.05, 0.11)          # of card width
@@ -144,7 +179,7 @@ def draw_joker_figure(img, x, y, glyph_h, label, style, rng):
         letters = list("JOKER")
         letter_h = glyph_h * style.joker_letter_ratio * 1.4
         font = style.font
-    masks = [text_mask(font, int(letter_h), ch) for ch in letters]
+    masks = [text_mask(font, int(letter_h), ch, 1.0, style.glyph_weight, style.glyph_shear) for ch in letters]
     col_w = max(m.shape[1] for m in masks)
     gap = max(1, int(letter_h * 0.12))
     cy = y
@@ -192,7 +227,8 @@ def draw_card(img, draw, x, y, cw, ch, card, style, rng, suit_right=False, full_
         return draw_joker_figure(img, gx, gy, glyph_h, label, style, rng)
     rank = label[1:]
     squeeze = style.squeeze_all * (style.squeeze_ten if rank == "10" else 1.0)
-    mask = text_mask(style.font, int(glyph_h * 1.35), rank, round(squeeze, 3))
+    mask = text_mask(style.font, int(glyph_h * 1.35), rank, round(squeeze, 3), style.glyph_weight,
+                     style.glyph_shear)
     if mask.shape[0] > 0:
         factor = glyph_h / mask.shape[0]
         if abs(factor - 1) > 0.12:

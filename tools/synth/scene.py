@@ -69,7 +69,7 @@ class SceneBuilder:
         if rng.random() < 0.85:
             background.draw_clutter(self.image, rng)
         self.draw = ImageDraw.Draw(self.image)
-        self.style = CardStyle(rng, font_pool(split))
+        self.style = CardStyle(rng, font_pool(split), vary_glyphs=split != "heldout")
         self.cards = []        # (rect, corner box or None) in drawing order
         self.regions = []
 
@@ -77,7 +77,8 @@ class SceneBuilder:
         """Smallest horizontal offset that leaves the widest corner figure ("10") uncovered."""
         glyph_h = ch * self.style.glyph_ratio
         ten = text_mask(self.style.font, int(glyph_h * 1.35), "10",
-                        round(self.style.squeeze_all * self.style.squeeze_ten, 3))
+                        round(self.style.squeeze_all * self.style.squeeze_ten, 3), self.style.glyph_weight,
+                        self.style.glyph_shear)
         ten_w = ten.shape[1] * glyph_h / max(1, ten.shape[0])
         extra = glyph_h * self.style.suit_ratio * 1.3 if suit_right else 0
         return cw * self.style.margin_x + ten_w + extra + cw * 0.05
