@@ -48,13 +48,40 @@ def _sheared(ink, shear):
     return cv2.warpAffine(ink, m, (w + extra, h), flags=cv2.INTER_LINEAR, borderValue=0)
 
 
+Q_TAILS = 6   # tail variants drawn onto the face's "O": 3 shapes x 2 lengths
+
+
+def _with_q_tail(o_ink, variant):
+    """A "Q" made from the face's "O" and a drawn tail: a diagonal through the lower right, a
+    swash curling under the bowl, or a short drop from the bottom. Faces differ most in the Q's
+    tail, and a bowl with a swash below looks like a 9 to a model that never saw one."""
+    h, w = o_ink.shape
+    shape, longer = divmod(variant, 2)
+    reach = 0.16 + 0.12 * longer
+    pad = int(h * (reach + 0.25)) + 4
+    canvas = cv2.copyMakeBorder(o_ink, 0, pad, 0, pad, cv2.BORDER_CONSTANT, value=0)
+    thickness = max(3, int(round(h * 0.1)))
+    if shape == 0:
+        points = [(0.58 * w, 0.68 * h), ((0.92 + reach) * w, (0.98 + reach) * h)]
+    elif shape == 1:
+        points = [(0.3 * w, 0.88 * h), (0.45 * w, (1.0 + reach * 0.6) * h), (0.75 * w, (1.0 + reach) * h),
+                  ((0.95 + reach) * w, (0.95 + reach * 0.5) * h)]
+    else:
+        points = [(0.5 * w, 0.9 * h), (0.58 * w, (1.0 + reach) * h)]
+    cv2.polylines(canvas, [np.int32(points)], False, 255, thickness, cv2.LINE_AA)
+    return _crop_to_ink(canvas)
+
+
 @functools.lru_cache(maxsize=4096)
-def _rendered(font_spec, text, weight=0, shear=0.0):
+def _rendered(font_spec, text, weight=0, shear=0.0, q_tail=-1):
     font = load_font(font_spec[0], font_spec[1], RENDER_SIZE)
-    left, top, right, bottom = font.getbbox(text)
+    drawn = "O" if text == "Q" and q_tail >= 0 else text
+    left, top, right, bottom = font.getbbox(drawn)
     canvas = Image.new("L", (right - left + 4, bottom - top + 4), 0)
-    ImageDraw.Draw(canvas).text((2 - left, 2 - top), text, font=font, fill=255)
+    ImageDraw.Draw(canvas).text((2 - left, 2 - top), drawn, font=font, fill=255)
     ink = _crop_to_ink(np.asarray(canvas))
+    if ink is not None and drawn != text:
+        ink = _with_q_tail(ink, q_tail)
     if ink is None or (weight == 0 and shear == 0):
         return ink
     # Thinning can erase a light face's strokes; keep the face as drawn then.
@@ -63,12 +90,13 @@ def _rendered(font_spec, text, weight=0, shear=0.0):
 
 
 @functools.lru_cache(maxsize=8192)
-def text_mask(font_spec, size, text, squeeze_x=1.0, weight=0, shear=0.0):
+def text_mask(font_spec, size, text, squeeze_x=1.0, weight=0, shear=0.0, q_tail=-1):
     """Ink of `text` as drawn at font size `size`, cropped to its exact bounding box (8-bit alpha).
 
     `weight` (pixels at the render size) and `shear` vary the face's stroke and slant, so that
-    training sees more rank shapes than its fonts draw."""
-    ink = _rendered(font_spec, text, weight, shear)
+    training sees more rank shapes than its fonts draw; `q_tail` >= 0 draws a "Q" with one of the
+    generated tails."""
+    ink = _rendered(font_spec, text, weight, shear, q_tail)
     if ink is None:
         return np.zeros((1, 1), np.uint8)
     factor = max(1, size) / RENDER_SIZE
@@ -128,6 +156,7 @@ class CardStyle:
             self.glyph_weight = int(rng.integers(-3, 8))
         if vary_glyphs and rng.random() < 0.3:
             self.glyph_shear = round(float(rng.uniform(-0.2, 0.2)) * 20) / 20
+        self.q_tail = int(rng.integers(Q_TAILS)) if vary_glyphs and rng.random() < 0.35 else -1
         self.aspect = aspect if aspect is not None else rng.uniform(1.3, 1.5)
         self.glyph_ratio = rng.uniform(0.15, 0.23)       # glyph height / card height
         self.margin_x = rng.uniform(0.05, 0.11)          # of card width
@@ -228,7 +257,7 @@ def draw_card(img, draw, x, y, cw, ch, card, style, rng, suit_right=False, full_
     rank = label[1:]
     squeeze = style.squeeze_all * (style.squeeze_ten if rank == "10" else 1.0)
     mask = text_mask(style.font, int(glyph_h * 1.35), rank, round(squeeze, 3), style.glyph_weight,
-                     style.glyph_shear)
+                     style.glyph_shear, style.q_tail)
     if mask.shape[0] > 0:
         factor = glyph_h / mask.shape[0]
         if abs(factor - 1) > 0.12:
