@@ -7,7 +7,8 @@ Each file takes images [1, 3, H, W] (RGB, value / 255, letterboxed) and gives ou
 rows 0..3 centre x, centre y, width, height in input pixels, rows 4..31 sigmoid scores of the
 28 classes; N = (H / 8) x (W / 8), cells row-major. No suppression inside. OpenCV loads each file
 from memory and must reproduce torch's output (tools/onnx_export.py); the label-set identifier
-is written into the file's metadata.
+is written into the file's metadata. The network's weights go beside them (half precision) so that
+a later training run can start from the shipped models (train_detector.py --init).
 """
 import argparse
 import os
@@ -23,6 +24,7 @@ from synth.labels import CARD_LABELS  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROUTES = (("packed-320.onnx", 320, 320), ("packed-640.onnx", 640, 640), ("full-fallback.onnx", 640, 1280))
+WEIGHTS_NAME = "card-detector-weights.pt"
 # Must equal kEngineModelIdentifier in engine/recognition/model_identifier.h.
 MODEL_IDENTIFIER = "7c3e51a9"
 
@@ -52,6 +54,13 @@ def load_net(checkpoint):
     return net.eval()
 
 
+def save_weights(net, path):
+    """Only the network (no optimiser state), in half precision: small enough to keep in the repo."""
+    weights = {k: (v.half() if v.is_floating_point() else v) for k, v in net.state_dict().items()}
+    torch.save({"model": weights}, path)
+    print(f"{path}: {os.path.getsize(path)} bytes of weights for train_detector.py --init")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--checkpoint", default="build/detector-train/checkpoint.pt")
@@ -70,6 +79,7 @@ def main():
         onnx.save(proto, path)
         onnx_export.check_opencv_forward(path, h, w, RouteDetector(net, h, w).eval(), atol=2e-3)
         print(f"{path}: {os.path.getsize(path)} bytes, OpenCV output matches torch")
+    save_weights(net, os.path.join(args.out, WEIGHTS_NAME))
 
 
 if __name__ == "__main__":

@@ -2,8 +2,11 @@
 """Trains the card-corner detector on generated frames (no data on disk; a fixed seed).
 
     /usr/bin/python3 tools/train_detector.py --out build/detector-train [--steps N] [--seed 7]
+        [--resume | --init src/model/card-detector-weights.pt]
 
 Writes checkpoint.pt (latest) and log.txt in --out; export with tools/export_detector_models.py.
+--init starts from the weights of the shipped models (a new optimiser and schedule, step 0);
+--resume continues the checkpoint in --out.
 """
 import argparse
 import math
@@ -103,6 +106,12 @@ def loss_fn(raw, targets):
     return cls_loss + box_loss, cls_loss.detach(), box_loss.detach()
 
 
+def load_weights(path):
+    """The network's state in full precision, from a training checkpoint or a half-precision export."""
+    state = torch.load(path, map_location="cpu")["model"]
+    return {k: (v.float() if v.is_floating_point() else v) for k, v in state.items()}
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", default="build/detector-train")
@@ -113,6 +122,7 @@ def main():
     ap.add_argument("--threads", type=int, default=6)
     ap.add_argument("--workers", type=int, default=3)
     ap.add_argument("--resume", action="store_true")
+    ap.add_argument("--init", help="network weights to start from (a checkpoint or the shipped weights)")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
     torch.manual_seed(args.seed)
@@ -126,6 +136,8 @@ def main():
         model.load_state_dict(ckpt["model"])
         opt.load_state_dict(ckpt["opt"])
         start = ckpt["step"]
+    elif args.init:
+        model.load_state_dict(load_weights(args.init))
     loader = torch.utils.data.DataLoader(GeneratedCrops(args.seed + start), batch_size=args.batch,
                                          num_workers=args.workers, collate_fn=collate, prefetch_factor=4)
     log = open(os.path.join(args.out, "log.txt"), "a")
