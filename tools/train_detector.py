@@ -115,7 +115,7 @@ def load_weights(path):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", default="build/detector-train")
-    ap.add_argument("--steps", type=int, default=3500)
+    ap.add_argument("--steps", type=int, default=31500)
     ap.add_argument("--batch", type=int, default=24)
     ap.add_argument("--lr", type=float, default=3e-3)
     ap.add_argument("--seed", type=int, default=7)
