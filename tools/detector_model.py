@@ -70,3 +70,10 @@ def decode_boxes(raw):
     bw = torch.exp(raw[:, 2].clamp(-6, 6)) * SIZE_BASE
     bh = torch.exp(raw[:, 3].clamp(-6, 6)) * SIZE_BASE
     return torch.stack([cx, cy, bw, bh], 1)
+
+
+def load_weights(path):
+    """The network's state in full precision, from a training checkpoint or the half-precision
+    weights kept beside the shipped models."""
+    state = torch.load(path, map_location="cpu")["model"]
+    return {k: (v.float() if v.is_floating_point() else v) for k, v in state.items()}

@@ -19,7 +19,7 @@ import torch
 import torch.nn.functional as F
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from detector_model import SIZE_BASE, STRIDE, CardCornerNet, decode_boxes  # noqa: E402
+from detector_model import SIZE_BASE, STRIDE, CardCornerNet, decode_boxes, load_weights  # noqa: E402
 from synth.labels import NUM_CLASSES  # noqa: E402
 from synth.samples import label_array, training_crops  # noqa: E402
 
@@ -104,12 +104,6 @@ def loss_fn(raw, targets):
                        torch.log(pred[:, 2] / tw), torch.log(pred[:, 3] / th)], 1)
     box_loss = rel.abs().sum(1).mean() * 2.0 + (1 - iou_xyxy(pred_xyxy, tgt)).mean() * 2.0
     return cls_loss + box_loss, cls_loss.detach(), box_loss.detach()
-
-
-def load_weights(path):
-    """The network's state in full precision, from a training checkpoint or a half-precision export."""
-    state = torch.load(path, map_location="cpu")["model"]
-    return {k: (v.float() if v.is_floating_point() else v) for k, v in state.items()}
 
 
 def main():

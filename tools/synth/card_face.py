@@ -256,8 +256,9 @@ def draw_card(img, draw, x, y, cw, ch, card, style, rng, suit_right=False, full_
         return draw_joker_figure(img, gx, gy, glyph_h, label, style, rng)
     rank = label[1:]
     squeeze = style.squeeze_all * (style.squeeze_ten if rank == "10" else 1.0)
+    q_tail = style.q_tail if rank == "Q" else -1    # other ranks share one cache entry
     mask = text_mask(style.font, int(glyph_h * 1.35), rank, round(squeeze, 3), style.glyph_weight,
-                     style.glyph_shear, style.q_tail)
+                     style.glyph_shear, q_tail)
     if mask.shape[0] > 0:
         factor = glyph_h / mask.shape[0]
         if abs(factor - 1) > 0.12:
