@@ -30,14 +30,26 @@ class Residual(nn.Module):
         return F.relu(x + self.conv2(self.conv1(x)))
 
 
+# Network sizes train_detector.py can build; the shipped models are "small". Exported weights
+# carry their size in their tensor shapes, so loading needs no name.
+SIZES = {
+    "small": {"widths": (16, 24, 48, 80, 112), "head": 48, "blocks": 1},
+    "large": {"widths": (16, 32, 56, 112, 160), "head": 48, "blocks": 2},
+}
+
+
+def stage(cin, cout, blocks):
+    return nn.Sequential(conv_bn(cin, cout, 2), *[Residual(cout) for _ in range(blocks)])
+
+
 class CardCornerNet(nn.Module):
-    def __init__(self, widths=(16, 24, 48, 80, 112), head=48):
+    def __init__(self, widths=SIZES["small"]["widths"], head=SIZES["small"]["head"], blocks=1):
         super().__init__()
         w0, w1, w2, w3, w4 = widths
         self.stem = nn.Sequential(conv_bn(3, w0, 2), conv_bn(w0, w1, 2))          # stride 4
-        self.stage8 = nn.Sequential(conv_bn(w1, w2, 2), Residual(w2))              # stride 8
-        self.stage16 = nn.Sequential(conv_bn(w2, w3, 2), Residual(w3))             # stride 16
-        self.stage32 = nn.Sequential(conv_bn(w3, w4, 2), Residual(w4))             # stride 32
+        self.stage8 = stage(w1, w2, blocks)                                        # stride 8
+        self.stage16 = stage(w2, w3, blocks)                                       # stride 16
+        self.stage32 = stage(w3, w4, blocks)                                       # stride 32
         self.lat32 = conv_bn(w4, w3, k=1)
         self.fuse16 = conv_bn(w3, head)
         self.lat8 = conv_bn(w2, head, k=1)
@@ -70,6 +82,22 @@ def decode_boxes(raw):
     bw = torch.exp(raw[:, 2].clamp(-6, 6)) * SIZE_BASE
     bh = torch.exp(raw[:, 3].clamp(-6, 6)) * SIZE_BASE
     return torch.stack([cx, cy, bw, bh], 1)
+
+
+def size_of_weights(state):
+    """The constructor arguments that match a saved state, read from its tensor shapes."""
+    def width(key):
+        return int(state[key].shape[0])
+    widths = tuple(width(k) for k in ("stem.0.0.weight", "stem.1.0.weight", "stage8.0.0.weight",
+                                      "stage16.0.0.weight", "stage32.0.0.weight"))
+    blocks = len({k.split(".")[1] for k in state if k.startswith("stage8.")}) - 1
+    return {"widths": widths, "head": width("fuse16.0.weight"), "blocks": blocks}
+
+
+def net_for_weights(state):
+    net = CardCornerNet(**size_of_weights(state))
+    net.load_state_dict(state)
+    return net
 
 
 def load_weights(path):

@@ -19,7 +19,7 @@ import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import onnx_export  # noqa: E402
-from detector_model import SIZE_BASE, STRIDE, CardCornerNet, load_weights  # noqa: E402
+from detector_model import SIZE_BASE, STRIDE, load_weights, net_for_weights  # noqa: E402
 from synth.labels import CARD_LABELS  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -49,9 +49,7 @@ class RouteDetector(torch.nn.Module):
 
 
 def load_net(checkpoint):
-    net = CardCornerNet()
-    net.load_state_dict(load_weights(checkpoint))
-    return net.eval()
+    return net_for_weights(load_weights(checkpoint)).eval()
 
 
 def save_weights(net, path):

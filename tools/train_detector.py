@@ -2,7 +2,7 @@
 """Trains the card-corner detector on generated frames (no data on disk; a fixed seed).
 
     /usr/bin/python3 tools/train_detector.py --out build/detector-train [--steps N] [--seed 7]
-        [--resume | --init src/model/card-detector-weights.pt]
+        [--size small|large] [--resume | --init src/model/card-detector-weights.pt]
 
 Writes checkpoint.pt (latest) and log.txt in --out; export with tools/export_detector_models.py.
 --init starts from the weights of the shipped models (a new optimiser and schedule, step 0);
@@ -19,7 +19,7 @@ import torch
 import torch.nn.functional as F
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from detector_model import SIZE_BASE, STRIDE, CardCornerNet, decode_boxes, load_weights  # noqa: E402
+from detector_model import SIZES, STRIDE, CardCornerNet, decode_boxes, load_weights, net_for_weights  # noqa: E402
 from synth.labels import NUM_CLASSES  # noqa: E402
 from synth.samples import label_array, training_crops  # noqa: E402
 
@@ -116,22 +116,26 @@ def main():
     ap.add_argument("--threads", type=int, default=6)
     ap.add_argument("--workers", type=int, default=3)
     ap.add_argument("--resume", action="store_true")
+    ap.add_argument("--size", choices=sorted(SIZES), default="small",
+                    help="network size when training from scratch (--init and --resume keep theirs)")
     ap.add_argument("--init", help="network weights to start from (a checkpoint or the shipped weights)")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
     torch.manual_seed(args.seed)
     torch.set_num_threads(args.threads)
-    model = CardCornerNet()
-    opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
     start = 0
     ckpt_path = os.path.join(args.out, "checkpoint.pt")
-    if args.resume and os.path.exists(ckpt_path):
-        ckpt = torch.load(ckpt_path)
-        model.load_state_dict(ckpt["model"])
-        opt.load_state_dict(ckpt["opt"])
+    ckpt = torch.load(ckpt_path) if args.resume and os.path.exists(ckpt_path) else None
+    if ckpt is not None:
+        model = net_for_weights(ckpt["model"])
         start = ckpt["step"]
     elif args.init:
-        model.load_state_dict(load_weights(args.init))
+        model = net_for_weights(load_weights(args.init))
+    else:
+        model = CardCornerNet(**SIZES[args.size])
+    opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
+    if ckpt is not None:
+        opt.load_state_dict(ckpt["opt"])
     loader = torch.utils.data.DataLoader(GeneratedCrops(args.seed + start), batch_size=args.batch,
                                          num_workers=args.workers, collate_fn=collate, prefetch_factor=4)
     log = open(os.path.join(args.out, "log.txt"), "a")
