@@ -30,7 +30,7 @@ class Residual(nn.Module):
         return F.relu(x + self.conv2(self.conv1(x)))
 
 
-# Network sizes train_detector.py can build; the shipped models are "small". Exported weights
+# Network sizes train_detector.py can build; the shipped models are "large". Exported weights
 # carry their size in their tensor shapes, so loading needs no name.
 SIZES = {
     "small": {"widths": (16, 24, 48, 80, 112), "head": 48, "blocks": 1},

@@ -2,7 +2,7 @@
 """Trains the card-corner detector on generated frames (no data on disk; a fixed seed).
 
     /usr/bin/python3 tools/train_detector.py --out build/detector-train [--steps N] [--seed 7]
-        [--size small|large] [--resume | --init src/model/card-detector-weights.pt]
+        [--size large|small] [--resume | --init src/model/card-detector-weights.pt]
 
 Writes checkpoint.pt (latest) and log.txt in --out; export with tools/export_detector_models.py.
 --init starts from the weights of the shipped models (a new optimiser and schedule, step 0);
@@ -116,7 +116,7 @@ def main():
     ap.add_argument("--threads", type=int, default=6)
     ap.add_argument("--workers", type=int, default=3)
     ap.add_argument("--resume", action="store_true")
-    ap.add_argument("--size", choices=sorted(SIZES), default="small",
+    ap.add_argument("--size", choices=sorted(SIZES), default="large",
                     help="network size when training from scratch (--init and --resume keep theirs)")
     ap.add_argument("--init", help="network weights to start from (a checkpoint or the shipped weights)")
     args = ap.parse_args()
