@@ -43,7 +43,8 @@ def stage(cin, cout, blocks):
 
 
 class CardCornerNet(nn.Module):
-    def __init__(self, widths=SIZES["small"]["widths"], head=SIZES["small"]["head"], blocks=1):
+    def __init__(self, widths=SIZES["small"]["widths"], head=SIZES["small"]["head"],
+                 blocks=SIZES["small"]["blocks"]):
         super().__init__()
         w0, w1, w2, w3, w4 = widths
         self.stem = nn.Sequential(conv_bn(3, w0, 2), conv_bn(w0, w1, 2))          # stride 4
