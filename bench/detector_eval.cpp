@@ -189,6 +189,10 @@ int evaluateRoute(CardDetector& detector, const RouteInfo& route, const fs::path
   ClassCounts counts;
   std::vector<double> times;
   long exact = 0;
+  // The engine keeps at most this many detections a frame, so a frame with more figures can
+  // never come back exactly; counted apart so that the share is not read as the model's alone.
+  const long keptAtMost = DetectorParams{}.maxDetections;
+  long overCap = 0;
   for (const fs::path& path : images) {
     const cv::Mat bgr = cv::imread(path.string(), cv::IMREAD_COLOR);
     const auto truth = readLabels(fs::path(path).replace_extension(".json"));
@@ -205,6 +209,8 @@ int evaluateRoute(CardDetector& detector, const RouteInfo& route, const fs::path
     std::vector<Box> found;
     for (const RawDetection& d : result.detections) found.push_back(toSource(d, result.letterbox));
     exact += scoreFrame(found, *truth, counts) ? 1 : 0;
+    const auto required = std::count_if(truth->begin(), truth->end(), [](const Box& b) { return !b.ignore; });
+    if (required > keptAtMost) ++overCap;
   }
   std::printf("== %s: %zu frames from %s (engine CardDetector)\n", route.name, images.size(), folder.c_str());
   std::printf("%6s %6s %6s %5s %5s %9s %7s\n", "label", "truth", "tp", "fp", "fn", "precision", "recall");
@@ -223,6 +229,9 @@ int evaluateRoute(CardDetector& detector, const RouteInfo& route, const fs::path
               route.classGoal, worstPrecision >= route.classGoal && worstRecall >= route.classGoal ? "met" : "NOT met");
   std::printf("frames exactly right %ld/%zu = %.4f; goal >= %.2f: %s\n", exact, images.size(), exactShare,
               route.exactGoal, exactShare >= route.exactGoal ? "met" : "NOT met");
+  if (overCap > 0) {
+    std::printf("%ld of these frames hold more than the %ld figures the engine keeps a frame\n", overCap, keptAtMost);
+  }
   std::sort(times.begin(), times.end());
   std::printf("median time per frame %.2f ms\n", times.empty() ? 0.0 : times[times.size() / 2]);
   return 0;

@@ -118,6 +118,7 @@ def evaluate(route, folder, models, threads, limit=None, verbose=True):
     cv2.setNumThreads(threads)
     stats = {k: np.zeros(len(CARD_LABELS), np.int64) for k in ("tp", "fp", "fn")}
     exact, frames, times = 0, 0, []
+    over_cap = 0   # frames with more figures than the engine keeps: never exactly right
     paths = sorted(glob.glob(os.path.join(folder, "*.png")))[:limit]
     for path in paths:
         rgb = cv2.cvtColor(cv2.imread(path, cv2.IMREAD_COLOR), cv2.COLOR_BGR2RGB)
@@ -132,6 +133,7 @@ def evaluate(route, folder, models, threads, limit=None, verbose=True):
         times.append(time.perf_counter() - start)
         dets = to_source(dets, geometry, rgb.shape[1], rgb.shape[0], in_w, in_h)
         exact += score_frame(dets, labels, stats)
+        over_cap += sum(1 for l in labels if not l.get("ignore")) > MAX_DET
         frames += 1
     tp, fp, fn = stats["tp"], stats["fp"], stats["fn"]
     precision = np.where(tp + fp > 0, tp / np.maximum(tp + fp, 1), 1.0)
@@ -149,6 +151,8 @@ def evaluate(route, folder, models, threads, limit=None, verbose=True):
               f"{'met' if ok_classes else 'NOT met'}")
         print(f"frames exactly right {exact}/{frames} = {exact_share:.4f}; goal >= {exact_goal}: "
               f"{'met' if exact_share >= exact_goal else 'NOT met'}")
+        if over_cap:
+            print(f"{over_cap} of these frames hold more than the {MAX_DET} figures the engine keeps a frame")
         print(f"median time per frame {np.median(times) * 1000:.2f} ms ({threads} threads)")
     return precision, recall, exact_share, float(np.median(times)) if times else 0.0
 
