@@ -48,27 +48,37 @@ def _sheared(ink, shear):
     return cv2.warpAffine(ink, m, (w + extra, h), flags=cv2.INTER_LINEAR, borderValue=0)
 
 
-Q_TAILS = 6   # tail variants drawn onto the face's "O": 3 shapes x 2 lengths
+Q_TAILS = 8   # tail variants drawn onto the face's "O": 4 shapes x 2 lengths
 
 
 def _with_q_tail(o_ink, variant):
     """A "Q" made from the face's "O" and a drawn tail: a diagonal through the lower right, a
-    swash curling under the bowl, or a short drop from the bottom. Faces differ most in the Q's
-    tail, and a bowl with a swash below looks like a 9 to a model that never saw one."""
+    swash curling under the bowl to the right, a short drop from the bottom, or a tail that leaves
+    the inside of the bowl and sweeps out under it to the left, ending in a ball. Faces differ
+    most in the Q's tail, and a bowl with a swash below looks like a 9 to a model that never saw
+    one; the tails go both ways so that the model learns the bowl, not one tail direction."""
     h, w = o_ink.shape
     shape, longer = divmod(variant, 2)
     reach = 0.16 + 0.12 * longer
     pad = int(h * (reach + 0.25)) + 4
-    canvas = cv2.copyMakeBorder(o_ink, 0, pad, 0, pad, cv2.BORDER_CONSTANT, value=0)
+    canvas = cv2.copyMakeBorder(o_ink, 0, pad, pad, pad, cv2.BORDER_CONSTANT, value=0)
     thickness = max(3, int(round(h * 0.1)))
+    ball = 0
     if shape == 0:
         points = [(0.58 * w, 0.68 * h), ((0.92 + reach) * w, (0.98 + reach) * h)]
     elif shape == 1:
         points = [(0.3 * w, 0.88 * h), (0.45 * w, (1.0 + reach * 0.6) * h), (0.75 * w, (1.0 + reach) * h),
                   ((0.95 + reach) * w, (0.95 + reach * 0.5) * h)]
-    else:
+    elif shape == 2:
         points = [(0.5 * w, 0.9 * h), (0.58 * w, (1.0 + reach) * h)]
-    cv2.polylines(canvas, [np.int32(points)], False, 255, thickness, cv2.LINE_AA)
+    else:
+        points = [(0.62 * w, 0.72 * h), (0.5 * w, 0.95 * h), (0.3 * w, (1.0 + reach * 0.7) * h),
+                  ((0.08 - reach * 0.3) * w, (0.92 + reach * 0.8) * h)]
+        ball = thickness
+    shifted = np.int32([(x + pad, y) for x, y in points])
+    cv2.polylines(canvas, [shifted], False, 255, thickness, cv2.LINE_AA)
+    if ball:
+        cv2.circle(canvas, tuple(int(v) for v in shifted[-1]), ball, 255, -1, cv2.LINE_AA)
     return _crop_to_ink(canvas)
 
 
@@ -156,7 +166,7 @@ class CardStyle:
             self.glyph_weight = int(rng.integers(-3, 8))
         if vary_glyphs and rng.random() < 0.3:
             self.glyph_shear = round(float(rng.uniform(-0.2, 0.2)) * 20) / 20
-        self.q_tail = int(rng.integers(Q_TAILS)) if vary_glyphs and rng.random() < 0.35 else -1
+        self.q_tail = int(rng.integers(Q_TAILS)) if vary_glyphs and rng.random() < 0.4 else -1
         self.aspect = aspect if aspect is not None else rng.uniform(1.3, 1.5)
         self.glyph_ratio = rng.uniform(0.15, 0.23)       # glyph height / card height
         self.margin_x = rng.uniform(0.05, 0.11)          # of card width
