@@ -2,7 +2,7 @@
 """Trains the card-corner detector on generated frames (no data on disk; a fixed seed).
 
     /usr/bin/python3 tools/train_detector.py --out build/detector-train [--steps N] [--seed 7]
-        [--size large|small] [--resume | --init src/model/card-detector-weights.pt] [--shrunk-share 0.6]
+        [--size large|small] [--resume | --init src/model/card-detector-weights.pt]
 
 Writes checkpoint.pt (latest) and log.txt in --out; export with tools/export_detector_models.py.
 --init starts from the weights of the shipped models (a new optimiser and schedule, step 0);
@@ -27,16 +27,15 @@ CROP = 320
 
 
 class GeneratedCrops(torch.utils.data.IterableDataset):
-    def __init__(self, seed, shrunk_share):
+    def __init__(self, seed):
         self.seed = seed
-        self.shrunk_share = shrunk_share
 
     def __iter__(self):
         info = torch.utils.data.get_worker_info()
         worker = info.id if info is not None else 0
         rng = np.random.default_rng([self.seed, worker])
         while True:
-            for img, labels in training_crops(rng, CROP, shrunk_share=self.shrunk_share):
+            for img, labels in training_crops(rng, CROP):
                 yield torch.from_numpy(img).permute(2, 0, 1).contiguous(), torch.from_numpy(label_array(labels))
 
 
@@ -119,8 +118,6 @@ def main():
     ap.add_argument("--resume", action="store_true")
     ap.add_argument("--size", choices=sorted(SIZES), default="large",
                     help="network size when training from scratch (--init and --resume keep theirs)")
-    ap.add_argument("--shrunk-share", type=float, default=0.0,
-                    help="share of generated frames that add a view sampled down by 0.5-0.85")
     ap.add_argument("--init", help="network weights to start from (a checkpoint or the shipped weights)")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -139,7 +136,7 @@ def main():
     opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
     if ckpt is not None:
         opt.load_state_dict(ckpt["opt"])
-    loader = torch.utils.data.DataLoader(GeneratedCrops(args.seed + start, args.shrunk_share), batch_size=args.batch,
+    loader = torch.utils.data.DataLoader(GeneratedCrops(args.seed + start), batch_size=args.batch,
                                          num_workers=args.workers, collate_fn=collate, prefetch_factor=4)
     log = open(os.path.join(args.out, "log.txt"), "a")
     model.train()
