@@ -106,3 +106,35 @@ def load_weights(path):
     weights kept beside the shipped models."""
     state = torch.load(path, map_location="cpu")["model"]
     return {k: (v.float() if v.is_floating_point() else v) for k, v in state.items()}
+
+
+def _widen_output(conv, bn, width):
+    """conv + BN giving `width` channels: the old filters kept, new ones freshly initialised."""
+    grown = nn.Conv2d(conv.in_channels, width, conv.kernel_size, conv.stride, conv.padding, bias=False)
+    grown_bn = nn.BatchNorm2d(width)
+    with torch.no_grad():
+        grown.weight[: conv.out_channels] = conv.weight
+        for name in ("weight", "bias", "running_mean", "running_var"):
+            getattr(grown_bn, name)[: bn.num_features] = getattr(bn, name)
+    return grown, grown_bn
+
+
+def _widen_input(conv, width):
+    """conv reading `width` channels; the added inputs get zero weights, so the output is unchanged."""
+    grown = nn.Conv2d(width, conv.out_channels, conv.kernel_size, conv.stride, conv.padding, bias=False)
+    with torch.no_grad():
+        grown.weight.zero_()
+        grown.weight[:, : conv.in_channels] = conv.weight
+    return grown
+
+
+def widen_stem(net, w0, w1):
+    """The same function with a wider stride-2 and stride-4 stem (w0, w1 channels): the first
+    layers are where a figure of 7-10 pixels still has its strokes, and they are cheap to widen.
+    The added channels start with zero weight into the next layer and learn from there."""
+    first, second, after = net.stem[0], net.stem[1], net.stage8[0]
+    first[0], first[1] = _widen_output(first[0], first[1], w0)
+    second[0] = _widen_input(second[0], w0)
+    second[0], second[1] = _widen_output(second[0], second[1], w1)
+    after[0] = _widen_input(after[0], w1)
+    return net

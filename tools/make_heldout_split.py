@@ -2,6 +2,7 @@
 """Writes the held-out evaluation split: fonts and backgrounds that training never sees.
 
     /usr/bin/python3 tools/make_heldout_split.py --out build/heldout [--count 300] [--seed 20261231]
+        [--faces heldout|heldout2]
 
 Makes three folders, one per detector route: full_fallback/ (whole frames), packed_320/ and
 packed_640/ (packed canvases as the engine builds them). Each frame is NAME.png with NAME.json
@@ -9,6 +10,9 @@ beside it: a JSON list of {"label", "x", "y", "w", "h"} with the box of each vis
 figure as fractions of the picture (top-left corner and size). An entry with "ignore": true
 marks a figure cut by a tile or covered in part, or drawn under 7 pixels high in the model input;
 it is neither required nor counted as wrong.
+
+--faces heldout2 draws the second held-out face set instead (synth/fonts.py), on the same
+held-out backgrounds and layouts.
 """
 import argparse
 import json
@@ -20,6 +24,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from synth.capture import letterbox_geometry  # noqa: E402
+from synth.fonts import HELDOUT_SPLITS  # noqa: E402
 from synth.samples import FULL_INPUT, frame_with_degradation, packed_route_input  # noqa: E402
 
 ROUTES = ("full_fallback", "packed_320", "packed_640")
@@ -48,13 +53,14 @@ def main():
     ap.add_argument("--out", default="build/heldout")
     ap.add_argument("--count", type=int, default=300, help="frames per route")
     ap.add_argument("--seed", type=int, default=20261231)
+    ap.add_argument("--faces", choices=HELDOUT_SPLITS, default="heldout", help="held-out face set")
     args = ap.parse_args()
     rng = np.random.default_rng(args.seed)
     counts = {r: 0 for r in ROUTES}
     for r in ROUTES:
         os.makedirs(os.path.join(args.out, r), exist_ok=True)
     while min(counts.values()) < args.count:
-        frame, rgb = frame_with_degradation(rng, "heldout")
+        frame, rgb = frame_with_degradation(rng, args.faces)
         if counts["full_fallback"] < args.count:
             scale = letterbox_geometry(rgb.shape[1], rgb.shape[0], *FULL_INPUT)[0]
             write_sample(os.path.join(args.out, "full_fallback"), f"{counts['full_fallback']:05d}", rgb,

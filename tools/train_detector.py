@@ -2,11 +2,13 @@
 """Trains the card-corner detector on generated frames (no data on disk; a fixed seed).
 
     /usr/bin/python3 tools/train_detector.py --out build/detector-train [--steps N] [--seed 7]
-        [--size large|small] [--resume | --init src/model/card-detector-weights.pt]
+        [--size large|small] [--resume | --init src/model/card-detector-weights.pt] [--shrunk-share 0.6]
+        [--widen-stem 24,48] [--more-fonts]
 
 Writes checkpoint.pt (latest) and log.txt in --out; export with tools/export_detector_models.py.
 --init starts from the weights of the shipped models (a new optimiser and schedule, step 0);
---resume continues the checkpoint in --out.
+--resume continues the checkpoint in --out. --widen-stem gives the --init network a wider stem
+that computes the same function at the start.
 """
 import argparse
 import math
@@ -19,7 +21,8 @@ import torch
 import torch.nn.functional as F
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from detector_model import SIZES, STRIDE, CardCornerNet, decode_boxes, load_weights, net_for_weights  # noqa: E402
+from detector_model import (SIZES, STRIDE, CardCornerNet, decode_boxes, load_weights,  # noqa: E402
+                            net_for_weights, widen_stem)
 from synth.labels import NUM_CLASSES  # noqa: E402
 from synth.samples import label_array, training_crops  # noqa: E402
 
@@ -27,15 +30,17 @@ CROP = 320
 
 
 class GeneratedCrops(torch.utils.data.IterableDataset):
-    def __init__(self, seed):
+    def __init__(self, seed, shrunk_share, split):
         self.seed = seed
+        self.shrunk_share = shrunk_share
+        self.split = split
 
     def __iter__(self):
         info = torch.utils.data.get_worker_info()
         worker = info.id if info is not None else 0
         rng = np.random.default_rng([self.seed, worker])
         while True:
-            for img, labels in training_crops(rng, CROP):
+            for img, labels in training_crops(rng, CROP, self.split, self.shrunk_share):
                 yield torch.from_numpy(img).permute(2, 0, 1).contiguous(), torch.from_numpy(label_array(labels))
 
 
@@ -118,6 +123,11 @@ def main():
     ap.add_argument("--resume", action="store_true")
     ap.add_argument("--size", choices=sorted(SIZES), default="large",
                     help="network size when training from scratch (--init and --resume keep theirs)")
+    ap.add_argument("--shrunk-share", type=float, default=0.0,
+                    help="share of generated frames that add a view sampled down by 0.5-0.85")
+    ap.add_argument("--more-fonts", action="store_true",
+                    help="also draw the faces of synth/train_fonts_more.txt")
+    ap.add_argument("--widen-stem", help="with --init: stem widths W0,W1 (wider than the network's)")
     ap.add_argument("--init", help="network weights to start from (a checkpoint or the shipped weights)")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -131,13 +141,16 @@ def main():
         start = ckpt["step"]
     elif args.init:
         model = net_for_weights(load_weights(args.init))
+        if args.widen_stem:
+            model = widen_stem(model, *(int(v) for v in args.widen_stem.split(",")))
     else:
         model = CardCornerNet(**SIZES[args.size])
     opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
     if ckpt is not None:
         opt.load_state_dict(ckpt["opt"])
-    loader = torch.utils.data.DataLoader(GeneratedCrops(args.seed + start), batch_size=args.batch,
-                                         num_workers=args.workers, collate_fn=collate, prefetch_factor=4)
+    crops = GeneratedCrops(args.seed + start, args.shrunk_share, "train_more" if args.more_fonts else "train")
+    loader = torch.utils.data.DataLoader(crops, batch_size=args.batch, num_workers=args.workers,
+                                         collate_fn=collate, prefetch_factor=4)
     log = open(os.path.join(args.out, "log.txt"), "a")
     model.train()
     t0 = time.time()

@@ -8,7 +8,7 @@ import cv2
 import numpy as np
 from PIL import Image, ImageDraw
 
-from .fonts import CJK_UI_FONTS, load_font
+from .fonts import CJK_UI_FONTS, is_heldout, load_font
 
 TRAIN_STYLES = ("vertical_gradient", "felt_noise", "stripes")
 HELDOUT_STYLES = ("radial", "diamond_pattern", "dots")
@@ -29,8 +29,8 @@ def draw_background(w, h, rng, split):
     """Computed at half resolution and enlarged: the patterns are smooth and this is 4x cheaper."""
     full_w, full_h = w, h
     w, h = max(2, w // 2), max(2, h // 2)
-    styles = HELDOUT_STYLES if split == "heldout" else TRAIN_STYLES
-    hues = HELDOUT_HUES if split == "heldout" else TRAIN_HUES
+    styles = HELDOUT_STYLES if is_heldout(split) else TRAIN_STYLES
+    hues = HELDOUT_HUES if is_heldout(split) else TRAIN_HUES
     lo, hi = hues[rng.integers(len(hues))]
     hue = rng.uniform(lo, hi)
     c1 = _hsv(hue, rng.uniform(0.35, 0.9), rng.uniform(0.25, 0.7))

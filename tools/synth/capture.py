@@ -32,9 +32,15 @@ def letterbox(rgb, dst_w, dst_h):
     h, w = rgb.shape[:2]
     scale, sw, sh, pl, pt = letterbox_geometry(w, h, dst_w, dst_h)
     out = np.zeros((dst_h, dst_w, 3), np.uint8)
-    # The engine samples the frame pixel nearest to (tensor position - pad) / scale, in float32.
+    out[pt:pt + sh, pl:pl + sw] = nearest_resize(rgb, sw, sh, scale)
+    return out, (scale, pl, pt)
+
+
+def nearest_resize(rgb, sw, sh, scale):
+    """The picture sampled to sw x sh the way the engine samples: for each output position the
+    source pixel nearest to position / scale, in float32."""
+    h, w = rgb.shape[:2]
     inv = np.float32(1.0) / np.float32(scale)
     xs = np.clip(np.floor(np.arange(sw, dtype=np.float32) * inv + np.float32(0.5)).astype(np.int64), 0, w - 1)
     ys = np.clip(np.floor(np.arange(sh, dtype=np.float32) * inv + np.float32(0.5)).astype(np.int64), 0, h - 1)
-    out[pt:pt + sh, pl:pl + sw] = rgb[ys[:, None], xs[None, :]]
-    return out, (scale, pl, pt)
+    return rgb[ys[:, None], xs[None, :]]

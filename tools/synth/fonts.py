@@ -3,6 +3,10 @@
 The core fonts come from Debian packages fonts-dejavu-core, fonts-liberation2, fonts-noto-cjk,
 fonts-noto-core, fonts-freefont-ttf, fonts-urw-base35 and fonts-croscore; train_fonts.txt lists
 more training faces with their packages (`font_packages()` gives the install list).
+
+Two held-out face sets: "heldout", the split the detector's goals are measured on, and
+"heldout2", five more faces chosen later and never looked at while changing the generator or the
+training, so that it shows how far a gain on the first set carries to faces nobody tuned for.
 """
 import functools
 import os
@@ -30,23 +34,31 @@ TRAIN_FONTS = [
 ]
 
 EXTRA_FONT_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "train_fonts.txt")
+MORE_FONT_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "train_fonts_more.txt")
+
+
+def _font_rows(path):
+    with open(path, encoding="utf-8") as f:
+        return [line.split() for line in f if line.strip() and not line.startswith("#")]
 
 
 def _extra_font_rows():
-    with open(EXTRA_FONT_LIST, encoding="utf-8") as f:
-        return [line.split() for line in f if line.strip() and not line.startswith("#")]
+    return _font_rows(EXTRA_FONT_LIST) + _font_rows(MORE_FONT_LIST)
 
 
 def font_packages():
     """Every Debian font package the generator needs, core and extra."""
     core = ["fonts-dejavu-core", "fonts-liberation2", "fonts-noto-cjk", "fonts-noto-core",
-            "fonts-freefont-ttf", "fonts-urw-base35", "fonts-croscore"]
+            "fonts-freefont-ttf", "fonts-urw-base35", "fonts-croscore", "fonts-inter",
+            "fonts-oldstandard", "fonts-league-spartan", "fonts-cardo", "fonts-karla"]
     return core + sorted({row[0] for row in _extra_font_rows()})
 
 
-def train_fonts():
-    # Collections (.ttc) among the extras hold their Latin face first.
-    return TRAIN_FONTS + [(row[1], 0) for row in _extra_font_rows()]
+def train_fonts(more=False):
+    """The training faces; `more` adds those of train_fonts_more.txt (the "train_more" split).
+    Collections (.ttc) among the extras hold their Latin face first."""
+    rows = _font_rows(EXTRA_FONT_LIST) + (_font_rows(MORE_FONT_LIST) if more else [])
+    return TRAIN_FONTS + [(row[1], 0) for row in rows]
 
 
 HELDOUT_FONTS = [
@@ -57,6 +69,23 @@ HELDOUT_FONTS = [
     ("/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc", 2),
 ]
 
+# No training face is one of these or derived from them (so no fonts-karmilla, a Karla fork).
+SECOND_HELDOUT_FONTS = [
+    ("/usr/share/fonts/opentype/inter/Inter-Bold.otf", 0),
+    ("/usr/share/fonts/truetype/fonts-oldstandard/OldStandard-Bold.ttf", 0),
+    ("/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf", 0),
+    ("/usr/share/fonts/truetype/cardo/Cardob101.ttf", 0),
+    ("/usr/share/fonts/truetype/karla/Karla-Bold.otf", 0),
+]
+
+HELDOUT_SPLITS = ("heldout", "heldout2")
+
+
+def is_heldout(split):
+    """Held-out splits draw their faces as they are, on the held-out backgrounds."""
+    return split in HELDOUT_SPLITS
+
+
 # Fonts for interface text (names, buttons, counters): they need the CJK glyphs.
 CJK_UI_FONTS = [
     ("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2),
@@ -66,7 +95,8 @@ CJK_UI_FONTS = [
 
 
 def font_pool(split):
-    pool = HELDOUT_FONTS if split == "heldout" else train_fonts()
+    pools = {"heldout": HELDOUT_FONTS, "heldout2": SECOND_HELDOUT_FONTS}
+    pool = pools[split] if is_heldout(split) else train_fonts(more=split == "train_more")
     missing = [p for p, _ in pool + CJK_UI_FONTS if not os.path.exists(p)]
     if missing:
         raise FileNotFoundError(

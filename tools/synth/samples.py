@@ -2,11 +2,14 @@
 import numpy as np
 
 from . import packing
-from .capture import degrade, letterbox
+from .capture import degrade, letterbox, nearest_resize
 from .labels import CLASS_INDEX
 from .scene import Label, render_frame
 
 FULL_INPUT = (1280, 640)
+# Figures this small in the model input are not asked of the detector (the held-out split skips
+# those under 7 pixels), so a shrunk training view does not teach it to find them.
+MIN_SHRUNK_HEIGHT = 6.0
 
 
 def frame_with_degradation(rng, split):
@@ -67,6 +70,17 @@ def crop(img, labels, size, rng):
     return out, kept
 
 
+def shrunk(img, labels, rng):
+    """The picture sampled down by 0.5-0.85 with the engine's nearest sampling, so that training
+    sees many figures of 8-13 pixels, drawn as coarsely as a downscaled tile or small window."""
+    scale = float(np.float32(rng.uniform(0.5, 0.85)))
+    h, w = img.shape[:2]
+    sw, sh = max(1, int(w * scale)), max(1, int(h * scale))
+    kept = [Label(l.label, l.x * scale, l.y * scale, l.w * scale, l.h * scale,
+                  l.ignore or l.h * scale < MIN_SHRUNK_HEIGHT) for l in labels]
+    return nearest_resize(img, sw, sh, scale), kept
+
+
 def label_array(labels):
     """[n, 6]: class (-1 = ignored), x1, y1, x2, y2, unused."""
     arr = np.zeros((len(labels), 5), np.float32)
@@ -75,8 +89,9 @@ def label_array(labels):
     return arr
 
 
-def training_crops(rng, size=320, split="train"):
-    """A handful of training windows from one generated frame (full-frame and packed views)."""
+def training_crops(rng, size=320, split="train", shrunk_share=0.0):
+    """A handful of training windows from one generated frame (full-frame and packed views, and
+    with probability shrunk_share one of them sampled down)."""
     frame, rgb = frame_with_degradation(rng, split)
     out = []
     img, labels = full_route_input(frame, rgb)
@@ -84,7 +99,10 @@ def training_crops(rng, size=320, split="train"):
         out.append(crop(img, labels, size, rng))
     packed = packed_route_input(frame, rgb, rng)
     if packed is not None:
-        canvas, labels = packed
+        canvas, packed_labels = packed
         for _ in range(1 if canvas.shape[0] == size else 2):
-            out.append(crop(canvas, labels, size, rng))
+            out.append(crop(canvas, packed_labels, size, rng))
+    if shrunk_share > 0 and rng.random() < shrunk_share:   # no draw at 0: older runs replay
+        source = packed if packed is not None and rng.random() < 0.5 else (img, labels)
+        out.append(crop(*shrunk(*source, rng), size, rng))
     return out

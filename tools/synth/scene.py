@@ -10,7 +10,7 @@ from PIL import ImageDraw
 
 from . import background
 from .card_face import (BLACK_SUITS, RED_SUITS, CardStyle, draw_card, draw_card_back, text_mask)
-from .fonts import font_pool
+from .fonts import font_pool, is_heldout
 from .labels import CARD_LABELS, RANKS
 
 FRAME_SIZES = [(1920, 1080), (1600, 900), (1280, 720), (1366, 768), (2560, 1440), (1440, 1080),
@@ -69,7 +69,7 @@ class SceneBuilder:
         if rng.random() < 0.85:
             background.draw_clutter(self.image, rng)
         self.draw = ImageDraw.Draw(self.image)
-        self.style = CardStyle(rng, font_pool(split), vary_glyphs=split != "heldout")
+        self.style = CardStyle(rng, font_pool(split), vary_glyphs=not is_heldout(split))
         self.cards = []        # (rect, corner box or None) in drawing order
         self.regions = []
 
