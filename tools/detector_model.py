@@ -133,6 +133,9 @@ def widen_stem(net, w0, w1):
     layers are where a figure of 7-10 pixels still has its strokes, and they are cheap to widen.
     The added channels start with zero weight into the next layer and learn from there."""
     first, second, after = net.stem[0], net.stem[1], net.stage8[0]
+    if w0 < first[0].out_channels or w1 < second[0].out_channels:
+        raise ValueError(f"stem widths {w0},{w1} are narrower than the network's "
+                         f"{first[0].out_channels},{second[0].out_channels}")
     first[0], first[1] = _widen_output(first[0], first[1], w0)
     second[0] = _widen_input(second[0], w0)
     second[0], second[1] = _widen_output(second[0], second[1], w1)
