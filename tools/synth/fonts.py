@@ -54,9 +54,11 @@ def font_packages():
     return core + sorted({row[0] for row in _extra_font_rows()})
 
 
+@functools.lru_cache(maxsize=2)
 def train_fonts(more=False):
     """The training faces; `more` adds those of train_fonts_more.txt (the "train_more" split).
-    Collections (.ttc) among the extras hold their Latin face first."""
+    Read once: every generated frame asks for its pool. Collections (.ttc) among the extras hold
+    their Latin face first."""
     rows = _font_rows(EXTRA_FONT_LIST) + (_font_rows(MORE_FONT_LIST) if more else [])
     return TRAIN_FONTS + [(row[1], 0) for row in rows]
 
@@ -78,7 +80,8 @@ SECOND_HELDOUT_FONTS = [
     ("/usr/share/fonts/truetype/karla/Karla-Bold.otf", 0),
 ]
 
-HELDOUT_SPLITS = ("heldout", "heldout2")
+HELDOUT_POOLS = {"heldout": HELDOUT_FONTS, "heldout2": SECOND_HELDOUT_FONTS}
+HELDOUT_SPLITS = tuple(HELDOUT_POOLS)
 
 
 def is_heldout(split):
@@ -95,8 +98,7 @@ CJK_UI_FONTS = [
 
 
 def font_pool(split):
-    pools = {"heldout": HELDOUT_FONTS, "heldout2": SECOND_HELDOUT_FONTS}
-    pool = pools[split] if is_heldout(split) else train_fonts(more=split == "train_more")
+    pool = HELDOUT_POOLS[split] if is_heldout(split) else train_fonts(more=split == "train_more")
     missing = [p for p, _ in pool + CJK_UI_FONTS if not os.path.exists(p)]
     if missing:
         raise FileNotFoundError(
