@@ -48,15 +48,45 @@ def _sheared(ink, shear):
     return cv2.warpAffine(ink, m, (w + extra, h), flags=cv2.INTER_LINEAR, borderValue=0)
 
 
-Q_TAILS = 8   # tail variants drawn onto the face's "O": 4 shapes x 2 lengths
+Q_TAILS = 12   # tail variants drawn onto the face's "O": 6 shapes x 2 lengths
+
+
+def _stroke_width(ink):
+    """The face's thickest stroke, so that a drawn tail can be as heavy as the bowl it hangs from."""
+    dist = cv2.distanceTransform((ink > 127).astype(np.uint8), cv2.DIST_L2, 3)
+    return 2.0 * float(dist.max())
+
+
+def _catmull_rom(points, samples=24):
+    """A smooth curve through `points` (the end points are repeated so the curve reaches them)."""
+    p = np.float32([points[0]] + list(points) + [points[-1]])
+    out = []
+    for i in range(1, len(p) - 2):
+        for t in np.linspace(0, 1, samples, endpoint=False):
+            t2, t3 = t * t, t * t * t
+            out.append(0.5 * (2 * p[i] + (p[i + 1] - p[i - 1]) * t
+                              + (2 * p[i - 1] - 5 * p[i] + 4 * p[i + 1] - p[i + 2]) * t2
+                              + (3 * p[i] - p[i - 1] - 3 * p[i + 1] + p[i + 2]) * t3))
+    out.append(p[-1])
+    return np.float32(out)
+
+
+def _draw_brush_stroke(canvas, points, radii):
+    """A curved stroke whose half-width follows `radii` from start to end, as a pen's swash."""
+    curve = _catmull_rom(points)
+    for (x, y), r in zip(curve, np.interp(np.linspace(0, 1, len(curve)), np.linspace(0, 1, len(radii)), radii)):
+        cv2.circle(canvas, (int(round(x)), int(round(y))), max(1, int(round(r))), 255, -1, cv2.LINE_AA)
 
 
 def _with_q_tail(o_ink, variant):
     """A "Q" made from the face's "O" and a drawn tail: a diagonal through the lower right, a
-    swash curling under the bowl to the right, a short drop from the bottom, or a tail that leaves
-    the inside of the bowl and sweeps out under it to the left, ending in a ball. Faces differ
-    most in the Q's tail, and a bowl with a swash below looks like a 9 to a model that never saw
-    one; the tails go both ways so that the model learns the bowl, not one tail direction."""
+    swash curling under the bowl to the right, a short drop from the bottom, a tail that leaves
+    the inside of the bowl and sweeps out under it to the left, ending in a ball, and two heavy
+    swashes as thick as the face's strokes: one that runs from inside the bowl down to the right,
+    turns under it and comes back left to a ball (the loop of soft old-style faces), and one that
+    leaves the bottom and sweeps out to the right, tapering. Faces differ most in the Q's tail, and
+    a bowl with a swash below looks like a 9 to a model that never saw one; the tails go both ways
+    so that the model learns the bowl, not one tail direction."""
     h, w = o_ink.shape
     shape, longer = divmod(variant, 2)
     reach = 0.16 + 0.12 * longer
@@ -64,6 +94,22 @@ def _with_q_tail(o_ink, variant):
     canvas = cv2.copyMakeBorder(o_ink, 0, pad, pad, pad, cv2.BORDER_CONSTANT, value=0)
     thickness = max(3, int(round(h * 0.1)))
     ball = 0
+    if shape == 4 or shape == 5:
+        r = max(2.0, 0.4 * _stroke_width(o_ink))
+        if shape == 4:
+            points = [(0.38 * w, 0.68 * h), (0.66 * w, 0.9 * h), (0.9 * w, (1.0 + 0.35 * reach) * h),
+                      (0.68 * w, (1.0 + reach) * h), (0.34 * w, (1.0 + reach) * h),
+                      (0.1 * w, (0.97 + 0.75 * reach) * h)]
+            radii = [0.5 * r, 0.9 * r, r, r, 0.8 * r, 0.7 * r]
+        else:
+            points = [(0.45 * w, 0.82 * h), (0.6 * w, (1.0 + 0.35 * reach) * h),
+                      (0.85 * w, (1.0 + reach) * h), ((1.05 + reach) * w, (0.95 + 0.6 * reach) * h)]
+            radii = [r, 0.9 * r, 0.6 * r, 0.25 * r]
+        shifted = [(x + pad, y) for x, y in points]
+        _draw_brush_stroke(canvas, shifted, radii)
+        if shape == 4:
+            cv2.circle(canvas, tuple(int(round(v)) for v in shifted[-1]), int(round(1.1 * r)), 255, -1, cv2.LINE_AA)
+        return _crop_to_ink(canvas)
     if shape == 0:
         points = [(0.58 * w, 0.68 * h), ((0.92 + reach) * w, (0.98 + reach) * h)]
     elif shape == 1:
