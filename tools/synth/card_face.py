@@ -78,6 +78,26 @@ def _draw_brush_stroke(canvas, points, radii):
         cv2.circle(canvas, (int(round(x)), int(round(y))), max(1, int(round(r))), 255, -1, cv2.LINE_AA)
 
 
+def _draw_heavy_swash(canvas, o_ink, loop, reach, pad):
+    """A tail as thick as the bowl's strokes: the loop of soft old-style faces (from inside the
+    bowl down to the right, under it and back left to a ball) or a sweep out to the right."""
+    h, w = o_ink.shape
+    r = max(2.0, 0.4 * _stroke_width(o_ink))
+    if loop:
+        points = [(0.38 * w, 0.68 * h), (0.66 * w, 0.9 * h), (0.9 * w, (1.0 + 0.35 * reach) * h),
+                  (0.68 * w, (1.0 + reach) * h), (0.34 * w, (1.0 + reach) * h),
+                  (0.1 * w, (0.97 + 0.75 * reach) * h)]
+        radii = [0.5 * r, 0.9 * r, r, r, 0.8 * r, 0.7 * r]
+    else:
+        points = [(0.45 * w, 0.82 * h), (0.6 * w, (1.0 + 0.35 * reach) * h),
+                  (0.85 * w, (1.0 + reach) * h), ((1.05 + reach) * w, (0.95 + 0.6 * reach) * h)]
+        radii = [r, 0.9 * r, 0.6 * r, 0.25 * r]
+    shifted = [(x + pad, y) for x, y in points]
+    _draw_brush_stroke(canvas, shifted, radii)
+    if loop:
+        cv2.circle(canvas, tuple(int(round(v)) for v in shifted[-1]), int(round(1.1 * r)), 255, -1, cv2.LINE_AA)
+
+
 def _with_q_tail(o_ink, variant):
     """A "Q" made from the face's "O" and a drawn tail: a diagonal through the lower right, a
     swash curling under the bowl to the right, a short drop from the bottom, a tail that leaves
@@ -94,21 +114,8 @@ def _with_q_tail(o_ink, variant):
     canvas = cv2.copyMakeBorder(o_ink, 0, pad, pad, pad, cv2.BORDER_CONSTANT, value=0)
     thickness = max(3, int(round(h * 0.1)))
     ball = 0
-    if shape == 4 or shape == 5:
-        r = max(2.0, 0.4 * _stroke_width(o_ink))
-        if shape == 4:
-            points = [(0.38 * w, 0.68 * h), (0.66 * w, 0.9 * h), (0.9 * w, (1.0 + 0.35 * reach) * h),
-                      (0.68 * w, (1.0 + reach) * h), (0.34 * w, (1.0 + reach) * h),
-                      (0.1 * w, (0.97 + 0.75 * reach) * h)]
-            radii = [0.5 * r, 0.9 * r, r, r, 0.8 * r, 0.7 * r]
-        else:
-            points = [(0.45 * w, 0.82 * h), (0.6 * w, (1.0 + 0.35 * reach) * h),
-                      (0.85 * w, (1.0 + reach) * h), ((1.05 + reach) * w, (0.95 + 0.6 * reach) * h)]
-            radii = [r, 0.9 * r, 0.6 * r, 0.25 * r]
-        shifted = [(x + pad, y) for x, y in points]
-        _draw_brush_stroke(canvas, shifted, radii)
-        if shape == 4:
-            cv2.circle(canvas, tuple(int(round(v)) for v in shifted[-1]), int(round(1.1 * r)), 255, -1, cv2.LINE_AA)
+    if shape >= 4:
+        _draw_heavy_swash(canvas, o_ink, shape == 4, reach, pad)
         return _crop_to_ink(canvas)
     if shape == 0:
         points = [(0.58 * w, 0.68 * h), ((0.92 + reach) * w, (0.98 + reach) * h)]
