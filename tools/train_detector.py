@@ -130,6 +130,8 @@ def main():
     ap.add_argument("--widen-stem", help="with --init: stem widths W0,W1 (wider than the network's)")
     ap.add_argument("--init", help="network weights to start from (a checkpoint or the shipped weights)")
     args = ap.parse_args()
+    if args.widen_stem and (args.resume or not args.init):
+        ap.error("--widen-stem widens the --init network; it cannot be used without --init or with --resume")
     os.makedirs(args.out, exist_ok=True)
     torch.manual_seed(args.seed)
     torch.set_num_threads(args.threads)

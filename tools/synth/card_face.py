@@ -112,11 +112,11 @@ def _with_q_tail(o_ink, variant):
     reach = 0.16 + 0.12 * longer
     pad = int(h * (reach + 0.25)) + 4
     canvas = cv2.copyMakeBorder(o_ink, 0, pad, pad, pad, cv2.BORDER_CONSTANT, value=0)
-    thickness = max(3, int(round(h * 0.1)))
-    ball = 0
     if shape >= 4:
         _draw_heavy_swash(canvas, o_ink, shape == 4, reach, pad)
         return _crop_to_ink(canvas)
+    thickness = max(3, int(round(h * 0.1)))
+    ball = 0
     if shape == 0:
         points = [(0.58 * w, 0.68 * h), ((0.92 + reach) * w, (0.98 + reach) * h)]
     elif shape == 1:

@@ -82,7 +82,7 @@ def shrunk(img, labels, rng):
 
 
 def label_array(labels):
-    """[n, 6]: class (-1 = ignored), x1, y1, x2, y2, unused."""
+    """[n, 5]: class (-1 = ignored), x1, y1, x2, y2."""
     arr = np.zeros((len(labels), 5), np.float32)
     for i, l in enumerate(labels):
         arr[i] = (-1 if l.ignore else CLASS_INDEX[l.label], l.x, l.y, l.x + l.w, l.y + l.h)
