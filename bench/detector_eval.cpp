@@ -185,6 +185,12 @@ int evaluateRoute(CardDetector& detector, const RouteInfo& route, const fs::path
     if (entry.path().extension() == ".png") images.push_back(entry.path());
   }
   std::sort(images.begin(), images.end());
+  if (images.empty()) {
+    // An empty folder would print every goal as met; it is nearly always a mistyped path
+    // (with --route, --data names the route's own folder).
+    std::fprintf(stderr, "no PNG frames in %s\n", folder.c_str());
+    return 2;
+  }
   if (limit > 0 && static_cast<long>(images.size()) > limit) images.resize(static_cast<size_t>(limit));
   ClassCounts counts;
   std::vector<double> times;
@@ -263,6 +269,11 @@ int main(int argc, char** argv) {
   CardDetector detector;
   std::vector<std::vector<char>> storage;
   if (!loadDetector(detector, models, threads, storage)) return 1;
+  if (!routeName.empty() && std::none_of(std::begin(kRoutes), std::end(kRoutes),
+                                         [&](const RouteInfo& r) { return routeName == r.name; })) {
+    std::fprintf(stderr, "unknown route %s (packed_320, packed_640 or full_fallback)\n", routeName.c_str());
+    return 2;
+  }
   bool any = false;
   for (const RouteInfo& route : kRoutes) {
     if (!routeName.empty() && routeName != route.name) continue;

@@ -120,6 +120,8 @@ def evaluate(route, folder, models, threads, limit=None, verbose=True):
     exact, frames, times = 0, 0, []
     over_cap = 0   # frames with more figures than the engine keeps: never exactly right
     paths = sorted(glob.glob(os.path.join(folder, "*.png")))[:limit]
+    if not paths:   # an empty folder would print every goal as met
+        sys.exit(f"no PNG frames in {folder}")
     for path in paths:
         rgb = cv2.cvtColor(cv2.imread(path, cv2.IMREAD_COLOR), cv2.COLOR_BGR2RGB)
         with open(path[:-4] + ".json") as f:
