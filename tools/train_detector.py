@@ -3,7 +3,7 @@
 
     /usr/bin/python3 tools/train_detector.py --out build/detector-train [--steps N] [--seed 7]
         [--size large|small] [--resume | --init src/model/card-detector-weights.pt] [--shrunk-share 0.6]
-        [--widen-stem 24,48] [--more-fonts]
+        [--widen-stem 24,48] [--more-fonts] [--views full] [--small-weight 3]
 
 Writes checkpoint.pt (latest) and log.txt in --out; export with tools/export_detector_models.py.
 --init starts from the weights of the shipped models (a new optimiser and schedule, step 0);
@@ -30,17 +30,18 @@ CROP = 320
 
 
 class GeneratedCrops(torch.utils.data.IterableDataset):
-    def __init__(self, seed, shrunk_share, split):
+    def __init__(self, seed, shrunk_share, split, views):
         self.seed = seed
         self.shrunk_share = shrunk_share
         self.split = split
+        self.views = views
 
     def __iter__(self):
         info = torch.utils.data.get_worker_info()
         worker = info.id if info is not None else 0
         rng = np.random.default_rng([self.seed, worker])
         while True:
-            for img, labels in training_crops(rng, CROP, self.split, self.shrunk_share):
+            for img, labels in training_crops(rng, CROP, self.split, self.shrunk_share, self.views):
                 yield torch.from_numpy(img).permute(2, 0, 1).contiguous(), torch.from_numpy(label_array(labels))
 
 
@@ -48,10 +49,16 @@ def collate(batch):
     return torch.stack([b[0] for b in batch]), [b[1] for b in batch]
 
 
+# Figures under this height (input pixels) are the ones read wrongly most often on the full frame.
+SMALL_FIGURE_HEIGHT = 12.0
+
+
 def build_targets(labels, gh, gw):
-    """Per cell: class (-1 none, -2 ignored), box target x1, y1, x2, y2 in pixels."""
+    """Per cell: class (-1 none, -2 ignored), box target x1, y1, x2, y2 in pixels, and whether the
+    cell's figure is small (under SMALL_FIGURE_HEIGHT)."""
     cls = torch.full((gh, gw), -1, dtype=torch.long)
     box = torch.zeros((gh, gw, 4))
+    small = torch.zeros((gh, gw), dtype=torch.bool)
     best = torch.full((gh, gw), 1e9)
     cy = (torch.arange(gh, dtype=torch.float32) + 0.5) * STRIDE
     cx = (torch.arange(gw, dtype=torch.float32) + 0.5) * STRIDE
@@ -75,8 +82,9 @@ def build_targets(labels, gh, gw):
             m[iy, ix] = True
         cls[m] = int(c)
         box[m] = torch.tensor([x1, y1, x2, y2])
+        small[m] = (y2 - y1) < SMALL_FIGURE_HEIGHT
         best[m] = dist[m] if dist[m].numel() else 0
-    return cls, box
+    return cls, box, small
 
 
 def iou_xyxy(a, b):
@@ -87,15 +95,17 @@ def iou_xyxy(a, b):
     return inter / union.clamp(min=1e-6)
 
 
-def loss_fn(raw, targets):
+def loss_fn(raw, targets, small_weight=1.0):
+    """small_weight scales the class loss of the cells of small figures."""
     b, _, gh, gw = raw.shape
     cls = torch.stack([t[0] for t in targets])
     box = torch.stack([t[1] for t in targets])
+    small = torch.stack([t[2] for t in targets])
     logits = raw[:, 4:].permute(0, 2, 3, 1)
     onehot = torch.zeros_like(logits)
     pos = cls >= 0
     onehot[pos] = F.one_hot(cls[pos], NUM_CLASSES).float()
-    weight = (cls != -2).float().unsqueeze(-1)
+    weight = ((cls != -2).float() * torch.where(small, small_weight, 1.0)).unsqueeze(-1)
     npos = max(1.0, float(pos.sum()))
     cls_loss = (F.binary_cross_entropy_with_logits(logits, onehot, reduction="none") * weight).sum() / npos
     if not pos.any():
@@ -127,6 +137,10 @@ def main():
                     help="share of generated frames that add a view sampled down by 0.5-0.85")
     ap.add_argument("--more-fonts", action="store_true",
                     help="also draw the faces of synth/train_fonts_more.txt")
+    ap.add_argument("--views", choices=("all", "full"), default="all",
+                    help="full: train on the full-frame route's input alone, four windows a frame")
+    ap.add_argument("--small-weight", type=float, default=1.0,
+                    help="weight of the class loss at figures under 12 input pixels high")
     ap.add_argument("--widen-stem", help="with --init: stem widths W0,W1 (wider than the network's)")
     ap.add_argument("--init", help="network weights to start from (a checkpoint or the shipped weights)")
     args = ap.parse_args()
@@ -150,7 +164,8 @@ def main():
     opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
     if ckpt is not None:
         opt.load_state_dict(ckpt["opt"])
-    crops = GeneratedCrops(args.seed + start, args.shrunk_share, "train_more" if args.more_fonts else "train")
+    crops = GeneratedCrops(args.seed + start, args.shrunk_share, "train_more" if args.more_fonts else "train",
+                           args.views)
     loader = torch.utils.data.DataLoader(crops, batch_size=args.batch, num_workers=args.workers,
                                          collate_fn=collate, prefetch_factor=4)
     log = open(os.path.join(args.out, "log.txt"), "a")
@@ -168,7 +183,7 @@ def main():
         x = images.float() / 255.0
         targets = [build_targets(l, gh, gw) for l in labels]
         raw = model(x)
-        loss, cls_l, box_l = loss_fn(raw, targets)
+        loss, cls_l, box_l = loss_fn(raw, targets, args.small_weight)
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 10.0)

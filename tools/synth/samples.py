@@ -89,15 +89,21 @@ def label_array(labels):
     return arr
 
 
-def training_crops(rng, size=320, split="train", shrunk_share=0.0):
-    """A handful of training windows from one generated frame (full-frame and packed views, and
-    with probability shrunk_share one of them sampled down)."""
+# Windows taken from the full-frame input of one frame when training sees that route alone, as
+# many as the full-frame and packed views give together, so that the generator keeps pace.
+FULL_ONLY_WINDOWS = 4
+
+
+def training_crops(rng, size=320, split="train", shrunk_share=0.0, views="all"):
+    """A handful of training windows from one generated frame (full-frame and packed views, or with
+    views="full" the full-frame input alone, and with probability shrunk_share one of them sampled
+    down)."""
     frame, rgb = frame_with_degradation(rng, split)
     out = []
     img, labels = full_route_input(frame, rgb)
-    for _ in range(2):
+    for _ in range(2 if views == "all" else FULL_ONLY_WINDOWS):
         out.append(crop(img, labels, size, rng))
-    packed = packed_route_input(frame, rgb, rng)
+    packed = packed_route_input(frame, rgb, rng) if views == "all" else None
     if packed is not None:
         canvas, packed_labels = packed
         for _ in range(1 if canvas.shape[0] == size else 2):
