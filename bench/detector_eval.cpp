@@ -266,14 +266,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s --data DIR [--route NAME] [--models DIR] [--threads N] [--limit N]\n", argv[0]);
     return 2;
   }
-  CardDetector detector;
-  std::vector<std::vector<char>> storage;
-  if (!loadDetector(detector, models, threads, storage)) return 1;
   if (!routeName.empty() && std::none_of(std::begin(kRoutes), std::end(kRoutes),
                                          [&](const RouteInfo& r) { return routeName == r.name; })) {
     std::fprintf(stderr, "unknown route %s (packed_320, packed_640 or full_fallback)\n", routeName.c_str());
     return 2;
   }
+  CardDetector detector;
+  std::vector<std::vector<char>> storage;
+  if (!loadDetector(detector, models, threads, storage)) return 1;
   bool any = false;
   for (const RouteInfo& route : kRoutes) {
     if (!routeName.empty() && routeName != route.name) continue;
