@@ -140,7 +140,7 @@ def main():
     ap.add_argument("--views", choices=("all", "full"), default="all",
                     help="full: train on the full-frame route's input alone, four windows a frame")
     ap.add_argument("--small-weight", type=float, default=1.0,
-                    help="weight of the class loss at figures under 12 input pixels high")
+                    help=f"weight of the class loss at figures under {SMALL_FIGURE_HEIGHT:g} input pixels high")
     ap.add_argument("--widen-stem", help="with --init: stem widths W0,W1 (wider than the network's)")
     ap.add_argument("--init", help="network weights to start from (a checkpoint or the shipped weights)")
     args = ap.parse_args()
