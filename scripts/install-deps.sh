@@ -7,6 +7,14 @@ packages=(
   build-essential cmake pkg-config git
   libopencv-dev liblua5.4-dev nlohmann-json3-dev libspdlog-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+  # desktop program: X11 capture, GTK 3, WebKitGTK, tray icon, keyring
+  libx11-dev libxext-dev libxcomposite-dev libxrandr-dev libxfixes-dev libxdamage-dev libxtst-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libsecret-1-dev
+  fonts-noto-cjk
+  # desktop tests: a virtual display, a window manager, synthetic input, a session bus
+  xvfb xauth openbox xdotool x11-utils dbus dbus-x11 gnome-keyring
+  # web pages: build and test in a real browser
+  nodejs chromium
 )
 
 missing=()
@@ -15,6 +23,11 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
+
+# Some Node.js builds bring npm inside the nodejs package and conflict with Debian's npm.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
@@ -27,4 +40,4 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo_cmd[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
