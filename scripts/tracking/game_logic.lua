@@ -31,6 +31,11 @@ local function cards_text(cards)
   return table.concat(cards or {}, ",")
 end
 
+local function area_points(area_results, name)
+  local area = area_results[name]
+  return type(area) == "table" and type(area.pts) == "table" and area.pts or {}
+end
+
 -- string.format's %d refuses floats; numbers that came through the host may be floats.
 local function int(value)
   local n = tonumber(value) or 0
@@ -124,6 +129,14 @@ function game_logic.reset_current_sequence(player)
   player.last_single_bounds = nil
   player.ignored_single_card = nil
   player.tree_analysis_cache = nil
+end
+
+-- A reset that only ends what is being watched keeps the plays already confirmed: they
+-- are finalised at the seat's next observed empty frame like any other.
+function game_logic.reset_current_sequence_keeping_pending(player)
+  local pending = player.pending_confirmed_roots
+  game_logic.reset_current_sequence(player)
+  player.pending_confirmed_roots = pending
 end
 
 -- Frame summaries ------------------------------------------------------------------------
@@ -488,6 +501,7 @@ function game_logic.add_or_upgrade_pending_root(player, entry, state, seat)
     i = i - 1
   end
   pending[#pending + 1] = entry
+  game_logic.maybe_open_da_da_a_pending_play_ignore(state, seat, entry)
 end
 
 -- Played history --------------------------------------------------------------------------------
@@ -705,9 +719,7 @@ local function single_card_jumped(player, state, cards, points)
     if utils.iou(previous_bounds, bounds) <= game_logic.SINGLE_CARD_MOVEMENT_IOU_THRESHOLD
       and ratio <= game_logic.SINGLE_CARD_AREA_ENLARGE_RATIO then
       -- Plays already confirmed stay pending: the jump ends an animation, not the game.
-      local pending = player.pending_confirmed_roots
-      game_logic.reset_current_sequence(player)
-      player.pending_confirmed_roots = pending
+      game_logic.reset_current_sequence_keeping_pending(player)
       player.ignored_single_card = cards[1]
       player.last_single_rank = cards[1]
       player.last_single_bounds = bounds
@@ -866,6 +878,620 @@ function game_logic.process_player_cards(points, state, seat, area_result)
   end
 end
 
+-- Text checks ------------------------------------------------------------------------------------
+
+game_logic.OCR_DIAG_INTERVAL_FRAMES = 30
+game_logic.GONG_OCR_KEYWORDS = { "进贡", "还贡" }
+game_logic.TEAMMATE_HAND_OCR_KEYWORDS = { "队友", "对家", "友方" }
+
+-- Frame of the last diagnostic line per scene and reason; lives as long as the script
+-- state, so a rebuilt state may repeat a line early.
+local ocr_diag_last_frame = {}
+
+function game_logic.log_ocr_diag(state, scene, reason, detail, force)
+  local key = tostring(scene) .. "\31" .. tostring(reason)
+  local frame = int(state.frame_counter)
+  local last = ocr_diag_last_frame[key]
+  if not force and last ~= nil and frame - last < game_logic.OCR_DIAG_INTERVAL_FRAMES then
+    return
+  end
+  ocr_diag_last_frame[key] = frame
+  utils.log(state, "debug", string.format("[OCR诊断][%s] %s: %s", tostring(scene), tostring(reason),
+    tostring(detail)))
+end
+
+local function perform_ocr(keywords, region)
+  if type(native) ~= "table" or type(native.perform_ocr) ~= "function" then
+    return false
+  end
+  return native.perform_ocr(keywords, region) == true
+end
+
+local function region_text(region)
+  return string.format("(%.4f,%.4f,%.4f,%.4f)", tonumber(region.x) or 0, tonumber(region.y) or 0,
+    tonumber(region.w) or 0, tonumber(region.h) or 0)
+end
+
+local function skip_detail(state, input)
+  local points = type(input.recognized_pts) == "table" and input.recognized_pts or {}
+  return string.format("game=%s, mode=%s, player_count=%s, recognized=%d", tostring(input.game_name or ""),
+    tostring(input.game_mode or ""), tostring(input.player_count or ""), #points)
+end
+
+-- One of the configured text regions per frame, in turn; the tribute and the show-hand
+-- checks share the position. Returns whether `keywords` were read.
+function game_logic.scan_ocr_regions(state, input, regions, scene, keywords)
+  if type(regions) ~= "table" or #regions == 0 then
+    game_logic.log_ocr_diag(state, scene, "skip_empty_ocr_areas", skip_detail(state, input), false)
+    return false
+  end
+  local position = (int(state.ocr_scan_index) % #regions) + 1
+  state.ocr_scan_index = position
+  local region = regions[position]
+  if type(region) ~= "table" then
+    game_logic.log_ocr_diag(state, scene, "skip_nil_region", string.format("scan=%d/%d", position, #regions), false)
+    return false
+  end
+  local hit = perform_ocr(keywords, region)
+  game_logic.log_ocr_diag(state, scene, hit and "hit" or "miss",
+    string.format("scan=%d/%d, region=%s", position, #regions, region_text(region)), hit)
+  return hit
+end
+
+function game_logic.check_gong_ocr(state, input)
+  if game_logic.scan_ocr_regions(state, input, input.ocr_areas_gong, "gong", game_logic.GONG_OCR_KEYWORDS) then
+    strategy_guandan.ocr_detected_gong(state)
+    return true
+  end
+  return false
+end
+
+-- The hand count the text checks go by: the accepted hand, before this frame changes it.
+function game_logic.dealer_hand_count_for_ocr(state, hand_points)
+  local last = state.last_dealer_hand or {}
+  if #last > 0 then
+    return #last
+  end
+  return #utils.extract_base_cards(hand_points)
+end
+
+-- Game life: new games and hand resets ------------------------------------------------------------
+
+game_logic.NEW_GAME_EXTRA_CARDS_ONE_DECK = 3
+game_logic.NEW_GAME_EXTRA_CARDS_MORE_DECKS = 5
+game_logic.FIRST_HAND_MIN_CARDS = 3
+game_logic.PENDING_DANZI_EXPIRE_FRAMES = 30
+game_logic.GAN_DENG_YAN_MODE = "干瞪眼"
+
+local function is_gan_deng_yan(game_mode)
+  return game_mode == game_logic.GAN_DENG_YAN_MODE
+end
+
+local function clear_stable_hand_candidate(state)
+  state.reset_consistent_count = 0
+  state.reset_pending_hand = {}
+  state.reset_pending_first_seen_ms = 0
+end
+
+local function clear_hand_cache(state)
+  state.change_dealer_hand_count = 0
+  state.dealer_hand_cache = {}
+end
+
+local function fresh_suppression()
+  return { active = false, by_area = {}, tracked = {} }
+end
+
+-- Expected cards of the user (eaten by the user's bomb) as text -> count.
+local function expected_danzi_counts(state)
+  if not state._is_da_da_a then
+    return nil
+  end
+  local expected = state.pending_danzi
+  if type(expected) ~= "table" or #expected == 0 then
+    return nil
+  end
+  return utils.to_freq_map(expected)
+end
+
+-- Hand growth that the expected cards explain does not count towards a new game.
+local function adjusted_extra_cards(current, initial, expected)
+  local current_counts, initial_counts = utils.to_freq_map(current), utils.to_freq_map(initial)
+  local extra = 0
+  for card, count in pairs(current_counts) do
+    local surplus = count - (initial_counts[card] or 0)
+    if surplus > 0 then
+      extra = extra + math.max(0, surplus - (expected[card] or 0))
+    end
+  end
+  return extra
+end
+
+function game_logic.should_reenter_deal_v2(current, initial, deck_count, state)
+  if initial == nil or #initial == 0 then
+    return #current >= game_logic.FIRST_HAND_MIN_CARDS and "reset" or "normal"
+  end
+  local extra = utils.count_extra_cards(current, initial)
+  local threshold = (tonumber(deck_count) or 1) > 1 and game_logic.NEW_GAME_EXTRA_CARDS_MORE_DECKS
+    or game_logic.NEW_GAME_EXTRA_CARDS_ONE_DECK
+  local expected = expected_danzi_counts(state)
+  local adjusted = extra
+  if expected ~= nil then
+    adjusted = adjusted_extra_cards(current, initial, expected)
+    if adjusted == 0 and extra > 0 then
+      return "update_init"
+    end
+  end
+  if adjusted == 0 then
+    return "normal"
+  end
+  if adjusted >= threshold then
+    return "reset"
+  end
+  if utils.is_multiset_subset(initial, current) then
+    return "update_init"
+  end
+  return "normal"
+end
+
+-- Every seat's record, and the Da Da A and variant records of the game. The show-hand
+-- suppression, the tribute record, screen_blocked and the show-card baseline stay.
+function game_logic.reset_played_cards(state)
+  for _, seat in ipairs(utils.POSITIONS) do
+    state.players[seat] = game_logic.new_player_status()
+  end
+  state.pending_danzi = {}
+  state.pending_danzi_timestamp = 0
+  state.da_da_a_cards_to_restore = {}
+  state.dealer_eaten_danzi_cards = {}
+  state.da_da_a_opening_ace_discard_count = 0
+  state.da_da_a_opening_ace_position = nil
+  state.da_da_a_opening_ace_track_id = nil
+  state.da_da_a_opening_ace_suit = nil
+  state.da_da_a_danzi_animation_guard = {}
+  state.da_da_a_play_ignore_until_ms = 0
+  state.duole_gouji_opening_single_ignore_until_ms = 0
+  state.tuantuanzhuan = fresh_suppression()
+end
+
+-- The user's hand and what hangs on it. The seats' plays, pending ones included, are not
+-- touched: they belong to the plays, not to the hand.
+function game_logic.reset_hand_card_status(state)
+  state.duole_gouji_opening_single_ignore_until_ms = 0
+  state.player_init_hands = {}
+  state.opposite_init_show_cards = {}
+  state.last_dealer_hand = {}
+  state.dealer_hand_cache = {}
+  state.reset_pending_hand = {}
+  state.teammate_hand_cards = {}
+  state.last_hand_observation_for_teammate_ocr = {}
+  state.last_opposite_show_cards = {}
+  state.change_dealer_hand_count = 0
+  state.reset_consistent_count = 0
+  state.reset_pending_first_seen_ms = 0
+  state.dealer_finished_waiting_game_end = false
+  state.tuantuanzhuan = fresh_suppression()
+end
+
+local function text_of(value)
+  return type(value) == "string" and value or ""
+end
+
+local function boolean_or(value, default)
+  if type(value) == "boolean" then
+    return value
+  end
+  return default
+end
+
+function game_logic.execute_dealer_hand_new_game_reset(current, state, game_name, input)
+  input = type(input) == "table" and input or {}
+  state.last_dealer_hand = utils.copy_array(current)
+  clear_stable_hand_candidate(state)
+  game_logic.reset_played_cards(state)
+  state.opposite_init_show_cards = {}
+  state.last_opposite_show_cards = {}
+  state.player_init_hands = utils.copy_array(current)
+  area_processor.reset_show_card_min_area(state)
+  utils.track_event(state, "Game_NewGame_Detected", {
+    game = text_of(input.game_name),
+    mode = text_of(input.play_mode),
+    subMode = text_of(input.sub_mode),
+    playerCount = tonumber(input.player_count) or 4,
+    deckCount = tonumber(input.deck_count) or 1,
+    customModeName = text_of(input.custom_mode_name),
+    showPlayedCardRecord = boolean_or(input.show_played_card_record, false),
+    quickBlackScreenBypass = boolean_or(input.quick_black_screen_bypass, true),
+    hand_count = #current,
+    cardConfig = text_of(input.card_config),
+    source = "dealer_hand_area",
+  })
+  utils.session_log(state, "new_session", {
+    game = text_of(input.game_name),
+    mode = text_of(input.game_mode),
+    play_mode = text_of(input.play_mode),
+    sub_mode = text_of(input.sub_mode),
+    players = tonumber(input.player_count) or 4,
+    decks = tonumber(input.deck_count) or 1,
+    initial_hand = utils.copy_array(current),
+    opposite_show_cards = utils.copy_array(state.opposite_init_show_cards),
+    source = "dealer_hand_area",
+  })
+end
+
+-- The teammate's hand -------------------------------------------------------------------------------
+
+local function clamp(value, low, high)
+  return math.max(low, math.min(high, value))
+end
+
+-- The middle half of the hand area, full height, inside the image.
+function game_logic.build_teammate_hand_ocr_region(input)
+  local areas = type(input) == "table" and input.areas or nil
+  local area = type(areas) == "table" and areas.dealer_hand or nil
+  if type(area) ~= "table" then
+    return nil
+  end
+  local x, y, w, h = area.x, area.y, area.w, area.h
+  if type(x) ~= "number" or type(y) ~= "number" or type(w) ~= "number" or type(h) ~= "number" or w <= 0 or h <= 0 then
+    return nil
+  end
+  local rx = clamp(x + w / 4, 0, 1)
+  local ry = clamp(y, 0, 1)
+  local rw = clamp(w / 2, 0, 1 - rx)
+  local rh = clamp(h, 0, 1 - ry)
+  if rw <= 0 or rh <= 0 then
+    return nil
+  end
+  return { x = rx, y = ry, w = rw, h = rh }
+end
+
+function game_logic.check_teammate_hand_ocr(state, input)
+  local region = game_logic.build_teammate_hand_ocr_region(input)
+  if region == nil then
+    game_logic.log_ocr_diag(state, "teammate_hand", "skip_invalid_region", "dealer_hand area missing or invalid", false)
+    return false
+  end
+  local hit = perform_ocr(game_logic.TEAMMATE_HAND_OCR_KEYWORDS, region)
+  game_logic.log_ocr_diag(state, "teammate_hand", hit and "hit" or "miss", "region=" .. region_text(region), hit)
+  return hit
+end
+
+local function waiting_phase_log(state, data)
+  utils.session_log(state, "dealer_finished_waiting_game_end", data)
+end
+
+function game_logic.enter_dealer_finished_waiting_phase(state, current, reason)
+  state.dealer_finished_waiting_game_end = true
+  state.teammate_hand_cards = utils.copy_array(current)
+  clear_stable_hand_candidate(state)
+  clear_hand_cache(state)
+  waiting_phase_log(state, { action = "enter", reason = reason or "", teammate_hand = utils.copy_array(current) })
+end
+
+local function leave_dealer_finished_waiting_phase(state)
+  state.dealer_finished_waiting_game_end = false
+  state.teammate_hand_cards = {}
+end
+
+local function hand_is_reset_ready(current, state, game_mode, deck_count)
+  if is_gan_deng_yan(game_mode) then
+    local initial = state.player_init_hands or {}
+    if #initial == 0 then
+      return #current >= game_logic.FIRST_HAND_MIN_CARDS
+    end
+    return game_logic.should_reset_gan_deng_yan(current, state.last_dealer_hand or {})
+  end
+  return game_logic.should_reenter_deal_v2(current, state.player_init_hands or {}, deck_count, state) == "reset"
+end
+
+-- While the hand area shows the teammate's hand, only a hand with new cards that is no
+-- part of the teammate's hand and reads as a new deal starts the next game.
+function game_logic.handle_dealer_finished_waiting_phase(current, state, game_mode, deck_count, game_name, input,
+                                                          check_wanted)
+  if check_wanted and game_logic.check_teammate_hand_ocr(state, input) then
+    state.teammate_hand_cards = utils.copy_array(current)
+    waiting_phase_log(state, { action = "update_teammate_hand", teammate_hand = utils.copy_array(current) })
+    return
+  end
+  local reset_ready = hand_is_reset_ready(current, state, game_mode, deck_count)
+  local teammate_subset = utils.is_multiset_subset(current, state.teammate_hand_cards or {})
+  if not check_wanted or not reset_ready or teammate_subset then
+    waiting_phase_log(state, {
+      action = "suppress_reset",
+      ocr_checked = check_wanted,
+      reset_ready = reset_ready,
+      is_teammate_subset = teammate_subset,
+      current_hand = utils.copy_array(current),
+      teammate_hand = utils.copy_array(state.teammate_hand_cards or {}),
+    })
+    return
+  end
+  game_logic.execute_dealer_hand_new_game_reset(current, state, game_name, input)
+  waiting_phase_log(state, { action = "exit_by_new_game", current_hand = utils.copy_array(current) })
+  leave_dealer_finished_waiting_phase(state)
+end
+
+-- One observation of the user's hand ------------------------------------------------------------------
+
+local function expire_pending_danzi(state)
+  local expected = state.pending_danzi
+  if type(expected) ~= "table" or #expected == 0 then
+    return
+  end
+  if int(state.frame_counter) - int(state.pending_danzi_timestamp) > game_logic.PENDING_DANZI_EXPIRE_FRAMES then
+    state.pending_danzi = {}
+    state.pending_danzi_timestamp = 0
+  end
+end
+
+-- Cards eaten by the user's bomb that reached the hand move to the eaten-cards record.
+local function take_expected_danzi(state, current)
+  if not state._is_da_da_a or type(state.pending_danzi) ~= "table" or #state.pending_danzi == 0 then
+    return
+  end
+  local expected = state.pending_danzi
+  if utils.is_multiset_subset(expected, current) then
+    local eaten = state.dealer_eaten_danzi_cards or {}
+    for _, card in ipairs(expected) do
+      eaten[card] = (tonumber(eaten[card]) or 0) + 1
+    end
+    state.dealer_eaten_danzi_cards = eaten
+    utils.log(state, "notice", "【打大A蛋子规则】dealer吃蛋子成功: " .. cards_text(expected))
+  else
+    utils.log(state, "notice", "【打大A蛋子规则】预期蛋子牌未在手牌中找到，可能是识别误差")
+  end
+  state.pending_danzi = {}
+end
+
+local function update_initial_hand(state, current)
+  take_expected_danzi(state, current)
+  local old_hand = utils.copy_array(state.player_init_hands or {})
+  state.last_dealer_hand = utils.copy_array(current)
+  state.player_init_hands = utils.copy_array(current)
+  utils.session_log(state, "hand_reset", {
+    trigger = "dealer_hand_area_one_shot",
+    old_hand = old_hand,
+    new_hand = utils.copy_array(current),
+    extra_cards_count = #current - #old_hand,
+    threshold = 1,
+    action = "update_init",
+  })
+end
+
+local function hand_comparison(current, state, game_mode, deck_count)
+  local initial = state.player_init_hands or {}
+  if is_gan_deng_yan(game_mode) then
+    if #initial == 0 then
+      return #current >= game_logic.FIRST_HAND_MIN_CARDS and "reset" or "normal"
+    end
+    return game_logic.observe_stable_gan_deng_yan_hand(current, state)
+  end
+  return game_logic.should_reenter_deal_v2(current, initial, deck_count, state)
+end
+
+function game_logic.process_dealer_hand_one_shot(hand_points, state, game_mode, deck_count, game_name, input)
+  local current = utils.sort_cards(utils.extract_base_cards(hand_points or {}))
+  if #current == 0 then
+    return
+  end
+  expire_pending_danzi(state)
+  if is_gan_deng_yan(game_mode) then
+    if game_logic.handle_gan_deng_yan_bu_pai(current, state) then
+      return
+    end
+  else
+    clear_stable_hand_candidate(state)
+  end
+  clear_hand_cache(state)
+
+  local result = hand_comparison(current, state, game_mode, deck_count)
+  local check_wanted = not utils.is_multiset_subset(current, state.last_hand_observation_for_teammate_ocr or {})
+  local function remember()
+    state.last_hand_observation_for_teammate_ocr = utils.copy_array(current)
+  end
+
+  if state.dealer_finished_waiting_game_end == true then
+    game_logic.handle_dealer_finished_waiting_phase(current, state, game_mode, deck_count, game_name, input,
+      check_wanted)
+    remember()
+    return
+  end
+  if check_wanted and game_logic.check_teammate_hand_ocr(state, input) then
+    game_logic.enter_dealer_finished_waiting_phase(state, current, result)
+    remember()
+    return
+  end
+  if result == "reset" then
+    game_logic.execute_dealer_hand_new_game_reset(current, state, game_name, input)
+    leave_dealer_finished_waiting_phase(state)
+  elseif result == "update_init" then
+    update_initial_hand(state, current)
+  elseif result == "normal" and not utils.arrays_equal(state.last_dealer_hand, current) then
+    state.last_dealer_hand = utils.copy_array(current)
+  end
+  remember()
+end
+
+-- Bottom cards ----------------------------------------------------------------------------------------
+
+-- A new Doudizhu game shows its bottom cards while the user's hand is complete: whatever
+-- the seats still show from the last game goes. Plays confirmed but not yet added stay
+-- pending, so a play made while the bottom cards are up is not lost.
+function game_logic.apply_bottom_card_display_history_guard(area_results, state, hand_points)
+  if #area_points(area_results, "bottom_card") ~= 3 then
+    return false
+  end
+  local size = math.max(#utils.extract_base_cards(hand_points or {}), #(state.last_dealer_hand or {}))
+  local initial = state.player_init_hands or {}
+  if size < 17 or (#initial > 0 and size < #initial) then
+    return false
+  end
+  for _, seat in ipairs(utils.POSITIONS) do
+    local player = state.players[seat]
+    player.last_finalized_play = {}
+    player.last_finalized_play_with_color = {}
+    player.last_finalized_single_suit = nil
+    player.last_finalized_single_base_card = nil
+    player.last_finalized_single_track_id = nil
+    player.played_history = {}
+    player.played_history_bounds = {}
+    player.played_history_is_single_line = {}
+    player.played_history_timestamps = {}
+    game_logic.reset_current_sequence_keeping_pending(player)
+  end
+  utils.log(state, "notice", "[底牌保护] 清空历史出牌记录: reason=complete_hand_bottom_card_display")
+  return true
+end
+
+-- Variant rules -----------------------------------------------------------------------------------------
+
+game_logic.GAN_DENG_YAN_STABLE_OBSERVATION_GAP_MS = 700
+
+-- The cards of `hand` left over once each is matched against an unused equal card of
+-- `previous`.
+local function unmatched_cards(hand, previous)
+  local available = utils.to_freq_map(previous)
+  local left = {}
+  for _, card in ipairs(hand) do
+    if (available[card] or 0) > 0 then
+      available[card] = available[card] - 1
+    else
+      left[#left + 1] = card
+    end
+  end
+  return left
+end
+
+function game_logic.should_reset_gan_deng_yan(hand, previous)
+  if type(previous) ~= "table" or #previous == 0 then
+    return false
+  end
+  return game_logic.card_difference_count(hand, previous) > 2
+end
+
+-- Gan Deng Yan players draw one card after each round: a hand that grew by exactly one
+-- card over the accepted hand gains it in the initial hand too.
+function game_logic.handle_gan_deng_yan_bu_pai(hand, state)
+  local last = state.last_dealer_hand or {}
+  if #last == 0 or #hand ~= #last + 1 then
+    return false
+  end
+  local drawn = unmatched_cards(hand, last)
+  if #drawn ~= 1 then
+    return false
+  end
+  local old_hand = utils.copy_array(state.player_init_hands or {})
+  local new_hand = utils.copy_array(old_hand)
+  new_hand[#new_hand + 1] = drawn[1]
+  utils.sort_cards(new_hand)
+  state.player_init_hands = new_hand
+  state.last_dealer_hand = utils.copy_array(hand)
+  clear_stable_hand_candidate(state)
+  clear_hand_cache(state)
+  utils.session_log(state, "gan_deng_yan_bu_pai", {
+    new_card = drawn[1],
+    old_hand = old_hand,
+    new_hand = utils.copy_array(new_hand),
+  })
+  return true
+end
+
+-- A changed hand is believed only once it was seen again a little later: dealing shows
+-- half-dealt hands for a moment.
+function game_logic.observe_stable_gan_deng_yan_hand(hand, state)
+  if utils.arrays_equal(hand, state.last_dealer_hand or {}) then
+    clear_stable_hand_candidate(state)
+    return "normal"
+  end
+  local now = game_logic.monotonic_now_ms(state)
+  if not utils.arrays_equal(hand, state.reset_pending_hand or {}) then
+    state.reset_pending_hand = utils.copy_array(hand)
+    state.reset_consistent_count = 1
+    state.reset_pending_first_seen_ms = now or 0
+    return "pending"
+  end
+  state.reset_consistent_count = int(state.reset_consistent_count) + 1
+  local first_seen = tonumber(state.reset_pending_first_seen_ms) or 0
+  if now ~= nil and first_seen > 0 then
+    local elapsed = now - first_seen
+    if elapsed >= 0 and elapsed < game_logic.GAN_DENG_YAN_STABLE_OBSERVATION_GAP_MS then
+      return "pending"
+    end
+  end
+  clear_stable_hand_candidate(state)
+  if game_logic.should_reset_gan_deng_yan(hand, state.last_dealer_hand or {}) then
+    return "reset"
+  end
+  state.last_dealer_hand = utils.copy_array(hand)
+  return "normal"
+end
+
+-- The opposite player's face-up cards in "双明" modes: recorded once the game has begun,
+-- and replaced only by a larger reading (a smaller one is a partly hidden view).
+function game_logic.process_opposite_show_cards(show_points, state, deck_count, game_started)
+  show_points = show_points or {}
+  if not game_started then
+    if #show_points > 0 then
+      utils.session_log(state, "opposite_show_cards", { action = "忽略（手牌生命周期未建立）", observed_count = #show_points })
+    end
+    return
+  end
+  if #show_points == 0 then
+    return
+  end
+  local observed = utils.sort_cards(utils.extract_base_cards(show_points))
+  local recorded = state.opposite_init_show_cards or {}
+  if #recorded == 0 then
+    state.opposite_init_show_cards = utils.copy_array(observed)
+    state.last_opposite_show_cards = utils.copy_array(observed)
+    area_processor.reset_show_card_min_area(state)
+    utils.session_log(state, "opposite_show_cards", { action = "首次设置", cards = utils.copy_array(observed) })
+  elseif #observed > #recorded then
+    state.opposite_init_show_cards = utils.copy_array(observed)
+    state.last_opposite_show_cards = utils.copy_array(observed)
+    area_processor.reset_show_card_min_area(state)
+    utils.session_log(state, "opposite_show_cards", {
+      action = "数量增长升级",
+      cards = utils.copy_array(observed),
+      previous_count = #recorded,
+    })
+  else
+    utils.session_log(state, "opposite_show_cards", {
+      action = "忽略（非增长观察）",
+      cards = utils.copy_array(observed),
+      current_count = #recorded,
+      observed_count = #observed,
+    })
+  end
+end
+
+-- Rules of the Da Da A and the other variants that the frame flow calls; each leaves the
+-- frame as it is until its rule is written.
+function game_logic.maybe_open_da_da_a_pending_play_ignore(state, seat, entry)
+end
+
+function game_logic.expire_danzi_animation_guards(state)
+end
+
+function game_logic.start_duole_gouji_opening_single_guard(state)
+end
+
+function game_logic.check_liang_pai_ocr(state, area_results, input)
+  return false
+end
+
+function game_logic.update_tuantuanzhuan_suppression(area_results, state, input, hand_point_count)
+end
+
+function game_logic.apply_tuantuanzhuan_suppression(area_results, state)
+  return area_results
+end
+
+function game_logic.apply_liang_pai_suppression(area_results, state)
+  return area_results
+end
+
 -- Display -------------------------------------------------------------------------------------------
 
 local function display_candidates(player, state)
@@ -994,16 +1620,16 @@ end
 
 -- Frame flow -----------------------------------------------------------------------------------------
 
-local function area_points(area_results, name)
-  local area = area_results[name]
-  return type(area) == "table" and type(area.pts) == "table" and area.pts or {}
-end
-
 function game_logic.process(input, area_results, state)
-  local game_mode = type(input.game_mode) == "string" and input.game_mode or ""
+  local game_name = text_of(input.game_name)
+  local game_mode = text_of(input.game_mode)
   local player_count = tonumber(input.player_count) or 4
+  local deck_count = tonumber(input.deck_count) or 1
   for _, seat in ipairs(utils.POSITIONS) do
     local _ = state.players[seat]
+  end
+  if state._is_da_da_a then
+    game_logic.expire_danzi_animation_guards(state)
   end
 
   local hand_points = area_points(area_results, "dealer_hand")
@@ -1018,15 +1644,38 @@ function game_logic.process(input, area_results, state)
     state.screen_blocked = false
   end
 
-  if not contains_text(game_mode, "双明") then
+  local ocr_hand_count = game_logic.dealer_hand_count_for_ocr(state, hand_points)
+  if contains_text(game_mode, "掼蛋") and (ocr_hand_count == 26 or ocr_hand_count == 27) then
+    game_logic.check_gong_ocr(state, input)
+  end
+  if ocr_hand_count == 27 and game_logic.check_liang_pai_ocr(state, area_results, input) then
+    state.needs_black_screen_check = false
+    return game_logic.build_display(state, player_count)
+  end
+
+  if #hand_points > 0 then
+    game_logic.process_dealer_hand_one_shot(hand_points, state, game_mode, deck_count, game_name, input)
+    game_logic.start_duole_gouji_opening_single_guard(state)
+  end
+
+  if contains_text(game_mode, "双明") then
+    game_logic.process_opposite_show_cards(area_points(area_results, "opposite_show_card"), state, deck_count,
+      #(state.player_init_hands or {}) > 0)
+  elseif #(state.opposite_init_show_cards or {}) > 0 or #(state.last_opposite_show_cards or {}) > 0 then
     state.opposite_init_show_cards = {}
     state.last_opposite_show_cards = {}
   end
 
-  if contains_text(game_mode, "掼蛋") and type(strategy_guandan) == "table" then
-    strategy_guandan.process(area_results, state, player_count, input)
+  game_logic.apply_bottom_card_display_history_guard(area_results, state, hand_points)
+
+  game_logic.update_tuantuanzhuan_suppression(area_results, state, input, #hand_points)
+  local results = game_logic.apply_tuantuanzhuan_suppression(area_results, state)
+  results = game_logic.apply_liang_pai_suppression(results, state)
+
+  if contains_text(game_mode, "掼蛋") then
+    strategy_guandan.process(results, state, player_count, input)
   else
-    strategy_standard.process(area_results, state, player_count)
+    strategy_standard.process(results, state, player_count)
   end
 
   state.needs_black_screen_check = #hand_points == 0 and #(state.player_init_hands or {}) > 0
