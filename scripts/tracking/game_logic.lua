@@ -31,6 +31,9 @@ local function cards_text(cards)
   return table.concat(cards or {}, ",")
 end
 
+-- Defined with the Da Da A rules, used by the play confirmation above them.
+local guarded_representatives, finalise_da_da_a_bombs, da_da_a_opening_ace_discarded
+
 local function area_points(area_results, name)
   local area = area_results[name]
   return type(area) == "table" and type(area.pts) == "table" and area.pts or {}
@@ -461,6 +464,12 @@ function game_logic.add_or_upgrade_pending_root(player, entry, state, seat)
   if entry == nil or #(entry.cards or {}) == 0 then
     return
   end
+  if state._is_da_da_a and not game_logic.danzi_animation_guard_allows_root(state, seat, entry.cards) then
+    local guard = game_logic.danzi_animation_guard(state, seat)
+    utils.log(state, "info", string.format("【打大A蛋子动画保护】拦截 pending 根: position=%s cards=[%s] stable=%d/3", seat,
+      cards_text(entry.cards), int(guard and guard.stable_count)))
+    return
+  end
   local pending = player.pending_confirmed_roots
   local i = #pending
   while i >= 1 do
@@ -501,7 +510,9 @@ function game_logic.add_or_upgrade_pending_root(player, entry, state, seat)
     i = i - 1
   end
   pending[#pending + 1] = entry
-  game_logic.maybe_open_da_da_a_pending_play_ignore(state, seat, entry)
+  if state._is_da_da_a then
+    game_logic.maybe_open_da_da_a_pending_play_ignore(state, seat, entry)
+  end
 end
 
 -- Played history --------------------------------------------------------------------------------
@@ -584,6 +595,10 @@ function game_logic.append_final_play(player, cards, color_for_single, summaries
       or track_id_for_single(summary, cards[1])
   end
 
+  if state._is_da_da_a and da_da_a_opening_ace_discarded(state, seat, cards, suit, track_id, suits_enabled) then
+    return false
+  end
+
   local history = player.played_history
   local last_play = history[#history]
   local added
@@ -660,12 +675,12 @@ function game_logic.finalize_multiple_candidates(player, state, seat)
     return
   end
 
-  local representatives = representatives_by_root_index(analysis)
+  local representatives = guarded_representatives(state, seat, analysis)
   utils.log(state, "info", string.format("[确认][%s] 候选树分析: %d棵=%s", seat, #representatives,
     tree_list_text(representatives)))
   local votes = game_logic.effective_min_confirm_votes(state)
   for _, tree in ipairs(representatives) do
-    if tree.score >= votes then
+    if tree.score >= votes or tree.da_da_a_guard_passed then
       game_logic.add_or_upgrade_pending_root(player, game_logic.build_confirmed_entry(player, tree), state, seat)
       utils.log(state, "info", string.format("[确认][%s] ✓ 接受 [%s] score=%d min_confirm_votes=%d (多根统一阈值)",
         seat, cards_text(tree.root_cards), tree.score, votes))
@@ -687,11 +702,23 @@ function game_logic.finalize_multiple_candidates(player, state, seat)
     end
     return a.root_index < b.root_index
   end)
-  for _, entry in ipairs(ordered) do
+  local added = {}
+  for i, entry in ipairs(ordered) do
     utils.log(state, "info", string.format("[确认][%s] ✓ 固化 pending [%s] score=%d", seat, cards_text(entry.cards),
       entry.score))
-    game_logic.append_final_play(player, entry.cards, entry.color_for_single, { entry.raw_summary }, 1,
+    added[i] = game_logic.append_final_play(player, entry.cards, entry.color_for_single, { entry.raw_summary }, 1,
       entry.first_frame_number, state, seat, { single_track_id = entry.single_track_id, single_suit = entry.single_suit })
+  end
+  if state._is_da_da_a then
+    finalise_da_da_a_bombs(state, seat, ordered, added)
+  end
+  if not is_early_game(state) and contains_text(state._game_name, "浙江游戏大厅")
+    and contains_text(state._game_mode, "双扣") then
+    for _, entry in ipairs(ordered) do
+      if #entry.cards == 1 then
+        game_logic.perform_y_axis_check(player, entry.cards[1], seat, state)
+      end
+    end
   end
   game_logic.reset_current_sequence(player)
 end
@@ -813,7 +840,13 @@ end
 function game_logic.process_player_cards(points, state, seat, area_result)
   points = points or {}
   local player = state.players[seat]
+  if state._is_da_da_a and game_logic.should_ignore_da_da_a_global_play(state) then
+    return
+  end
   local cards = utils.extract_base_cards(points)
+  if game_logic.should_ignore_duole_gouji_opening_single(state, cards) then
+    return
+  end
 
   if #cards == 0 then
     local observed = true
@@ -835,6 +868,9 @@ function game_logic.process_player_cards(points, state, seat, area_result)
         #player.current_seq))
       return
     end
+    if state._is_da_da_a then
+      game_logic.clear_danzi_animation_guard_candidate(state, seat, "observed_empty")
+    end
     game_logic.finalize_multiple_candidates(player, state, seat)
     return
   end
@@ -847,6 +883,9 @@ function game_logic.process_player_cards(points, state, seat, area_result)
   end
 
   local summary = game_logic.summarize_cards_input(points)
+  if state._is_da_da_a and game_logic.should_drop_danzi_guarded_observation(state, seat, cards) then
+    return
+  end
   local window = append_bounded(player.current_seq, cards)
   local frame_numbers = append_bounded(player.current_seq_frame_numbers, int(state.frame_counter))
   local summaries = append_bounded(player.current_seq_raw_summary, summary)
@@ -860,8 +899,11 @@ function game_logic.process_player_cards(points, state, seat, area_result)
   player.current_seq_frame_numbers = frame_numbers
   player.current_seq_raw_summary = summaries
   player.tree_analysis_cache = analysis
+  if state._is_da_da_a then
+    game_logic.update_danzi_animation_guard_for_observation(state, seat, cards)
+  end
 
-  local representatives = representatives_by_root_index(analysis)
+  local representatives = guarded_representatives(state, seat, analysis)
   local cards_list, colors, metas = realtime_candidates(player, representatives)
   player.current_tree_candidates = cards_list
   player.current_tree_candidates_with_color = colors
@@ -870,7 +912,7 @@ function game_logic.process_player_cards(points, state, seat, area_result)
 
   local votes = game_logic.effective_min_confirm_votes(state)
   for _, tree in ipairs(representatives) do
-    if tree.score >= votes then
+    if tree.score >= votes or tree.da_da_a_guard_passed then
       game_logic.add_or_upgrade_pending_root(player, game_logic.build_confirmed_entry(player, tree), state, seat)
       utils.log(state, "info", string.format("[确认][%s] pending 达标 [%s] score=%d min_confirm_votes=%d", seat,
         cards_text(tree.root_cards), tree.score, votes))
@@ -1466,15 +1508,13 @@ function game_logic.process_opposite_show_cards(show_points, state, deck_count, 
   end
 end
 
--- Rules of the Da Da A and the other variants that the frame flow calls; each leaves the
--- frame as it is until its rule is written.
-function game_logic.maybe_open_da_da_a_pending_play_ignore(state, seat, entry)
-end
-
-function game_logic.expire_danzi_animation_guards(state)
-end
-
+-- Rules of the other variants that the frame flow calls; each leaves the frame as it is
+-- until its rule is written.
 function game_logic.start_duole_gouji_opening_single_guard(state)
+end
+
+function game_logic.should_ignore_duole_gouji_opening_single(state, cards)
+  return false
 end
 
 function game_logic.check_liang_pai_ocr(state, area_results, input)
@@ -1490,6 +1530,398 @@ end
 
 function game_logic.apply_liang_pai_suppression(area_results, state)
   return area_results
+end
+
+function game_logic.perform_y_axis_check(player, card, seat, state)
+end
+
+-- Da Da A rules ---------------------------------------------------------------------------------------
+--
+-- In Da Da A a bomb of N fours eats a danzi (N + 1 equal cards) that another seat has
+-- just played, and the eaten cards fly into the eater's hand. The rules keep the flying
+-- cards from being read as plays, count the eaten cards back and expect them in the
+-- user's hand when the user ate them.
+
+game_logic.DANZI_GLOBAL_PLAY_IGNORE_MS = 1000
+game_logic.DANZI_GUARD_PASS_READINGS = 3
+
+local EAT_SEARCH_ORDER = {
+  [2] = { "dealer", "opposite" },
+  [3] = { "dealer", "previous", "next" },
+  [4] = { "dealer", "previous", "opposite", "next" },
+  [5] = { "dealer", "left1", "left2", "right1", "right2" },
+  [6] = { "dealer", "left1", "left2", "opposite", "right1", "right2" },
+}
+
+local function all_cards_are(play, card)
+  for _, c in ipairs(play) do
+    if c ~= card then
+      return false
+    end
+  end
+  return true
+end
+
+function game_logic.is_danzi(play)
+  return type(play) == "table" and #play >= 3 and all_cards_are(play, play[1])
+end
+
+function game_logic.is_four_cards(play)
+  return type(play) == "table" and #play > 0 and all_cards_are(play, "4")
+end
+
+local function is_four_bomb(play)
+  return game_logic.is_four_cards(play) and #play >= 2
+end
+
+local function count_of_card(cards, card)
+  local n = 0
+  for _, c in ipairs(cards) do
+    if c == card then
+      n = n + 1
+    end
+  end
+  return n
+end
+
+local function last_timestamp(player, back)
+  local history = player.played_history or {}
+  local index = #history - back
+  if index < 1 then
+    return 0
+  end
+  return tonumber((player.played_history_timestamps or {})[index]) or 0
+end
+
+function game_logic.find_da_da_a_danzi_match(play, seat, state, frame_number, finalised)
+  if not is_four_bomb(play) then
+    return nil
+  end
+  local four_count = #play
+  local own_last = last_timestamp(state.players[seat], finalised and 1 or 0)
+  local frame = tonumber(frame_number) or 0
+  local best_seat, best_play, best_time = nil, nil, nil
+  for _, other in ipairs(EAT_SEARCH_ORDER[tonumber(state._player_count)] or EAT_SEARCH_ORDER[4]) do
+    if other ~= seat then
+      local player = state.players[other]
+      local history, stamps = player.played_history or {}, player.played_history_timestamps or {}
+      for i = math.min(#history, #stamps), 1, -1 do
+        local stamp = tonumber(stamps[i]) or 0
+        if stamp < frame then
+          if best_time == nil or stamp > best_time then
+            best_seat, best_play, best_time = other, history[i], stamp
+          end
+          break
+        end
+      end
+    end
+  end
+  if best_play == nil then
+    return nil
+  end
+  if best_time <= own_last then
+    utils.log(state, "notice", string.format("【打大A蛋子规则】%s是本轮第一个出牌者（自由出牌），4不能吃蛋子", seat))
+    return nil
+  end
+  if not game_logic.is_danzi(best_play) or #best_play ~= four_count + 1 then
+    return nil
+  end
+  return {
+    eater_position = seat,
+    eaten_position = best_seat,
+    eaten_play = utils.copy_array(best_play),
+    four_count = four_count,
+    expected_danzi_count = four_count + 1,
+  }
+end
+
+function game_logic.open_da_da_a_global_play_ignore(state, eater, eaten)
+  local now = game_logic.monotonic_now_ms(state)
+  if now == nil then
+    utils.log(state, "warning", "【打大A吃蛋保护】单调时钟不可用，无法开启全局出牌忽略")
+    return
+  end
+  local ends = now + game_logic.DANZI_GLOBAL_PLAY_IGNORE_MS
+  state.da_da_a_play_ignore_until_ms = math.max(tonumber(state.da_da_a_play_ignore_until_ms) or 0, ends)
+  utils.log(state, "notice", string.format("【打大A吃蛋保护】全局忽略出牌识别%dms: eater=%s eaten=%s",
+    game_logic.DANZI_GLOBAL_PLAY_IGNORE_MS, tostring(eater or "unknown"), tostring(eaten or "unknown")))
+end
+
+function game_logic.should_ignore_da_da_a_global_play(state)
+  local ends = tonumber(state.da_da_a_play_ignore_until_ms) or 0
+  if ends <= 0 then
+    return false
+  end
+  local now = game_logic.monotonic_now_ms(state)
+  if now ~= nil and now < ends then
+    return true
+  end
+  state.da_da_a_play_ignore_until_ms = 0
+  return false
+end
+
+-- The user's own eat: the eaten cards are expected in the hand from now on, so that the
+-- hand growing by them before the bomb is finalised reads as no new deal.
+local function expect_danzi_in_hand(state, cards)
+  local expected = state.pending_danzi or {}
+  for _, card in ipairs(cards) do
+    expected[#expected + 1] = card
+  end
+  state.pending_danzi = expected
+  state.pending_danzi_timestamp = int(state.frame_counter)
+  utils.log(state, "notice", "【打大A蛋子规则】dealer吃蛋子，记录预期增加的牌: " .. cards_text(cards))
+end
+
+function game_logic.maybe_open_da_da_a_pending_play_ignore(state, seat, entry)
+  if not is_four_bomb(entry.cards) then
+    return
+  end
+  local match = game_logic.find_da_da_a_danzi_match(entry.cards, seat, state, entry.first_frame_number, false)
+  if match == nil then
+    return
+  end
+  utils.log(state, "notice", string.format("【打大A蛋子规则】pending预判匹配！%s的%d张4将吃掉%s的%d张%s蛋子", seat,
+    match.four_count, match.eaten_position, match.expected_danzi_count, tostring(match.eaten_play[1] or "?")))
+  if seat == "dealer" then
+    expect_danzi_in_hand(state, match.eaten_play)
+    entry.da_da_a_danzi_expected = true
+  end
+  game_logic.open_da_da_a_global_play_ignore(state, seat, match.eaten_position)
+end
+
+-- The eat rule on a finalised bomb; `expected_already` tells that the user's eaten cards
+-- were expected in the hand from the pending match on and must not be expected twice.
+function game_logic.check_da_da_a_danzi_rule(play, seat, state, frame_number, expected_already)
+  local match = game_logic.find_da_da_a_danzi_match(play, seat, state, frame_number, true)
+  if match == nil then
+    return
+  end
+  utils.log(state, "notice", string.format("【打大A蛋子规则】固化匹配成功！%s的%d张4吃掉了%s的%d张%s蛋子", seat,
+    match.four_count, match.eaten_position, match.expected_danzi_count, tostring(match.eaten_play[1] or "?")))
+  if seat ~= "dealer" then
+    local restore = state.da_da_a_cards_to_restore or {}
+    for _, card in ipairs(match.eaten_play) do
+      restore[card] = (tonumber(restore[card]) or 0) + 1
+    end
+    state.da_da_a_cards_to_restore = restore
+  elseif not expected_already then
+    expect_danzi_in_hand(state, match.eaten_play)
+  end
+end
+
+-- Animation guard ---------------------------------------------------------------------------------
+
+function game_logic.danzi_animation_guard(state, seat)
+  local guards = state.da_da_a_danzi_animation_guard
+  return type(guards) == "table" and guards[seat] or nil
+end
+
+local function is_larger_than_guard(guard, cards)
+  local base = int(guard.base_four_count)
+  return #cards > base and count_of_card(cards, "4") >= base
+end
+
+function game_logic.open_danzi_candidate_animation_guard(state, seat, root_cards)
+  if not is_four_bomb(root_cards) then
+    return
+  end
+  local guards = state.da_da_a_danzi_animation_guard or {}
+  state.da_da_a_danzi_animation_guard = guards
+  local frame = int(state.frame_counter)
+  local guard = guards[seat]
+  if type(guard) == "table" and int(guard.base_four_count) == #root_cards then
+    guard.expire_frame = frame + game_logic.PENDING_DANZI_EXPIRE_FRAMES
+    return
+  end
+  guards[seat] = {
+    base_four_count = #root_cards,
+    trigger_frame = frame,
+    expire_frame = frame + game_logic.PENDING_DANZI_EXPIRE_FRAMES,
+    candidate_cards = {},
+    stable_count = 0,
+    source = "candidate_four_root",
+  }
+  utils.log(state, "debug", string.format("【打大A蛋子动画保护】候选开启: position=%s base_four_count=%d frame=%d expire=%d",
+    seat, #root_cards, frame, frame + game_logic.PENDING_DANZI_EXPIRE_FRAMES))
+end
+
+function game_logic.open_danzi_candidate_guards_from_reps(state, seat, reps)
+  for _, tree in ipairs(reps) do
+    game_logic.open_danzi_candidate_animation_guard(state, seat, tree.root_cards)
+  end
+end
+
+function game_logic.expire_danzi_animation_guards(state)
+  local guards = state.da_da_a_danzi_animation_guard
+  if type(guards) ~= "table" then
+    return
+  end
+  local frame = int(state.frame_counter)
+  for _, seat in ipairs(utils.POSITIONS) do
+    local guard = guards[seat]
+    if type(guard) == "table" and int(guard.expire_frame) < frame then
+      guards[seat] = nil
+      utils.log(state, "debug", string.format("【打大A蛋子动画保护】过期: position=%s frame=%d", seat, frame))
+    end
+  end
+end
+
+local function count_guarded_reading(guard, cards)
+  if utils.arrays_equal(guard.candidate_cards, cards) then
+    guard.stable_count = int(guard.stable_count) + 1
+  else
+    guard.candidate_cards = utils.copy_array(cards)
+    guard.stable_count = 1
+  end
+end
+
+function game_logic.should_drop_danzi_guarded_observation(state, seat, cards)
+  local guard = game_logic.danzi_animation_guard(state, seat)
+  if guard == nil or not is_larger_than_guard(guard, cards) then
+    return false
+  end
+  count_guarded_reading(guard, cards)
+  utils.log(state, "info", string.format("【打大A蛋子动画保护】丢弃保护期干扰帧: position=%s cards=[%s] stable=%d", seat,
+    cards_text(cards), int(guard.stable_count)))
+  return true
+end
+
+function game_logic.clear_danzi_animation_guard_candidate(state, seat, reason)
+  local guard = game_logic.danzi_animation_guard(state, seat)
+  if guard == nil then
+    return
+  end
+  guard.candidate_cards = {}
+  guard.stable_count = 0
+  utils.log(state, "debug", string.format("【打大A蛋子动画保护】清空候选: position=%s reason=%s", seat, reason))
+end
+
+function game_logic.update_danzi_animation_guard_for_observation(state, seat, cards)
+  local guard = game_logic.danzi_animation_guard(state, seat)
+  if guard == nil then
+    return
+  end
+  if is_larger_than_guard(guard, cards) then
+    count_guarded_reading(guard, cards)
+    utils.log(state, "debug", string.format("【打大A蛋子动画保护】候选观测: position=%s cards=[%s] stable=%d/3", seat,
+      cards_text(cards), int(guard.stable_count)))
+  else
+    game_logic.clear_danzi_animation_guard_candidate(state, seat, "non_larger_observation")
+  end
+end
+
+function game_logic.danzi_animation_guard_allows_root(state, seat, root_cards)
+  local guard = game_logic.danzi_animation_guard(state, seat)
+  if guard == nil or not is_larger_than_guard(guard, root_cards) then
+    return true
+  end
+  return int(guard.stable_count) >= game_logic.DANZI_GUARD_PASS_READINGS
+    and utils.arrays_equal(guard.candidate_cards, root_cards)
+end
+
+function game_logic.filter_reps_with_danzi_animation_guard(state, seat, reps)
+  local guard = game_logic.danzi_animation_guard(state, seat)
+  if guard == nil then
+    return reps
+  end
+  local kept = {}
+  for _, tree in ipairs(reps) do
+    if not is_larger_than_guard(guard, tree.root_cards) then
+      kept[#kept + 1] = tree
+    elseif game_logic.danzi_animation_guard_allows_root(state, seat, tree.root_cards) then
+      tree.da_da_a_guard_passed = true
+      kept[#kept + 1] = tree
+    else
+      utils.log(state, "info", string.format("【打大A蛋子动画保护】拦截动画根: position=%s cards=[%s] stable=%d/3", seat,
+        cards_text(tree.root_cards), int(guard.stable_count)))
+    end
+  end
+  return kept
+end
+
+function game_logic.clear_danzi_animation_guard(state, seat, reason)
+  local guards = state.da_da_a_danzi_animation_guard
+  if type(guards) ~= "table" or guards[seat] == nil then
+    return
+  end
+  guards[seat] = nil
+  utils.log(state, "debug", string.format("【打大A蛋子动画保护】关闭: position=%s reason=%s", seat, reason))
+end
+
+-- The representatives of an analysis in window order, with the guard's opening and
+-- filtering applied in Da Da A games.
+guarded_representatives = function(state, seat, analysis)
+  local reps = representatives_by_root_index(analysis)
+  if not state._is_da_da_a then
+    return reps
+  end
+  game_logic.open_danzi_candidate_guards_from_reps(state, seat, reps)
+  return game_logic.filter_reps_with_danzi_animation_guard(state, seat, reps)
+end
+
+finalise_da_da_a_bombs = function(state, seat, entries, added)
+  for i, entry in ipairs(entries) do
+    if is_four_bomb(entry.cards) then
+      if added[i] then
+        game_logic.check_da_da_a_danzi_rule(entry.cards, seat, state, entry.first_frame_number,
+          entry.da_da_a_danzi_expected == true)
+      end
+      game_logic.clear_danzi_animation_guard(state, seat, "four_finalization_complete")
+    end
+  end
+end
+
+-- Opening aces ------------------------------------------------------------------------------------
+
+local function any_seat_has_history(state)
+  for _, seat in ipairs(utils.POSITIONS) do
+    if #(state.players[seat].played_history or {}) > 0 then
+      return true
+    end
+  end
+  return false
+end
+
+-- At the start of a Da Da A game single aces are turned up that are no plays: the first,
+-- and a second from another seat, are discarded. Returns true when the play goes.
+da_da_a_opening_ace_discarded = function(state, seat, cards, suit, track_id, suits_enabled)
+  local count = int(state.da_da_a_opening_ace_discard_count)
+  if count >= 2 then
+    return false
+  end
+  if any_seat_has_history(state) or #cards ~= 1 or cards[1] ~= "A" then
+    state.da_da_a_opening_ace_discard_count = 2
+    return false
+  end
+  if count == 0 then
+    state.da_da_a_opening_ace_discard_count = 1
+    state.da_da_a_opening_ace_position = seat
+    state.da_da_a_opening_ace_track_id = track_id
+    state.da_da_a_opening_ace_suit = suit
+    utils.log(state, "notice", string.format("【打大A开局A过滤】第1张开局A，丢弃不记录 (位置: %s)", seat))
+    return true
+  end
+  local first_seat = state.da_da_a_opening_ace_position
+  if seat ~= first_seat then
+    state.da_da_a_opening_ace_discard_count = 2
+    utils.log(state, "notice", string.format("【打大A开局A过滤】第2张开局A，不同玩家丢弃 (位置: %s, 第1张位置: %s)", seat,
+      tostring(first_seat)))
+    return true
+  end
+  local remembered_suit, remembered_track = state.da_da_a_opening_ace_suit, state.da_da_a_opening_ace_track_id
+  if suits_enabled and game_logic.is_valid_suit(suit) and suit == remembered_suit then
+    utils.log(state, "notice", string.format("【打大A开局A过滤】同一次开局A，一并丢弃 (位置: %s, %s)", seat, "suit: " .. suit))
+    return true
+  end
+  if not suits_enabled and has_track_id({ track_id = track_id }) and has_track_id({ track_id = remembered_track })
+    and track_id == remembered_track then
+    utils.log(state, "notice", string.format("【打大A开局A过滤】同一次开局A，一并丢弃 (位置: %s, %s)", seat,
+      "track_id: " .. track_id))
+    return true
+  end
+  state.da_da_a_opening_ace_discard_count = 2
+  utils.log(state, "notice", string.format("【打大A开局A过滤】第2张A与第1张同一玩家(%s)，正常记录", seat))
+  return false
 end
 
 -- Display -------------------------------------------------------------------------------------------

@@ -162,6 +162,63 @@ inline std::vector<std::string> scriptLogLines(const ScriptFrameOutcome& outcome
   return lines;
 }
 
+inline const business::LuaValue* checkpointField(const std::optional<business::LuaValue>& checkpoint,
+                                                const char* key) {
+  return checkpoint ? checkpoint->find(key) : nullptr;
+}
+
+// What a frame shows and says, in one line: its plays, the initial hand, the accepted
+// hand when it differs, the teammate hand, the opposite show cards, the Da Da A cards to
+// restore and eaten by the user, the tribute phase, its events and its session logs
+// ("log:<type>/<action>"); empty parts are left out.
+inline std::string frameSummary(const ScriptFrameOutcome& outcome, const std::optional<business::LuaValue>& checkpoint) {
+  std::vector<std::string> parts;
+  const business::DisplayModel& display = outcome.output.display;
+  auto add = [&parts](const std::string& name, const std::vector<std::string>& cards) {
+    if (!cards.empty()) parts.push_back(name + "=" + cardsText(cards));
+  };
+  if (const std::string played = displayText(display); !played.empty()) parts.push_back(played);
+  const std::vector<std::string> init = display.player_init_hands.value_or(std::vector<std::string>{});
+  add("init", init);
+  const std::vector<std::string> last = stringsOf(checkpointField(checkpoint, "last_dealer_hand"));
+  if (!init.empty() && last != init) add("last", last);
+  add("mate", display.teammate_hand_cards.value_or(std::vector<std::string>{}));
+  add("show", display.opposite_init_show_cards.value_or(std::vector<std::string>{}));
+  add("restore", display.da_da_a_cards_to_restore);
+  add("eaten", display.dealer_eaten_danzi_cards);
+  if (const business::LuaValue* gong = checkpointField(checkpoint, "gong");
+      gong != nullptr && gong->find("is_in_gong_state") && gong->find("is_in_gong_state")->boolValue) {
+    const bool active = gong->find("gong_active")->boolValue;
+    parts.push_back(active ? "gong=active:" + std::to_string(*gong->find("consecutive_empty")->toInteger())
+                           : std::string("gong=waiting"));
+  }
+  for (const business::LuaValue& event : outcome.output.events) {
+    parts.push_back("event:" + event.find("name")->stringValue);
+  }
+  for (const business::LuaValue& log : outcome.output.sessionLogs) {
+    std::string text = "log:" + log.find("type")->stringValue;
+    const business::LuaValue* data = log.find("data");
+    if (const business::LuaValue* action = data ? data->find("action") : nullptr) text += "/" + action->stringValue;
+    parts.push_back(text);
+  }
+  return joinText(parts, " ");
+}
+
+// Runs the frames (texts) on the default table and gives the summary of each.
+inline std::vector<std::string> runSummaries(TrackingScriptHarness& harness, const std::vector<std::string>& frames,
+                                             std::vector<ScriptFrameOutcome>* outcomes = nullptr) {
+  std::vector<std::string> summaries;
+  const auto areas = defaultTableAreas();
+  for (const std::string& text : frames) {
+    auto outcome = harness.runFrame(frameFromText(areas, text));
+    EXPECT_TRUE(outcome.call.ok) << text << ": " << outcome.call.error;
+    EXPECT_EQ(outcome.failureStage(), std::nullopt) << text;
+    summaries.push_back(frameSummary(outcome, harness.checkpoint()));
+    if (outcomes != nullptr) outcomes->push_back(std::move(outcome));
+  }
+  return summaries;
+}
+
 inline std::vector<std::string> repeated(int times, const std::string& frame) {
   return std::vector<std::string>(times, frame);
 }

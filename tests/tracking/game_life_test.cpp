@@ -39,38 +39,7 @@ std::string newGame(const std::string& cards) {
   return "init=" + sorted(cards) + " event:Game_NewGame_Detected log:new_session";
 }
 
-const LuaValue* checkpointField(const std::optional<LuaValue>& checkpoint, const char* key) {
-  return checkpoint ? checkpoint->find(key) : nullptr;
-}
-
-// What a frame shows and says, in one line: its plays, the initial hand, the accepted
-// hand when it differs, the teammate hand, the tribute phase, its events and its
-// session logs ("log:<type>/<action>").
-std::string frameSummary(const testing::ScriptFrameOutcome& outcome, const std::optional<LuaValue>& checkpoint) {
-  std::vector<std::string> parts;
-  const DisplayModel& display = outcome.output.display;
-  if (const std::string played = testing::displayText(display); !played.empty()) parts.push_back(played);
-  const std::string init = cardsText(display.player_init_hands.value_or(std::vector<std::string>{}));
-  if (!init.empty()) parts.push_back("init=" + init);
-  const std::string last = cardsText(testing::stringsOf(checkpointField(checkpoint, "last_dealer_hand")));
-  if (!init.empty() && last != init) parts.push_back("last=" + last);
-  const std::string mate = cardsText(display.teammate_hand_cards.value_or(std::vector<std::string>{}));
-  if (!mate.empty()) parts.push_back("mate=" + mate);
-  if (const LuaValue* gong = checkpointField(checkpoint, "gong");
-      gong != nullptr && gong->find("is_in_gong_state") && gong->find("is_in_gong_state")->boolValue) {
-    const bool active = gong->find("gong_active")->boolValue;
-    parts.push_back(active ? "gong=active:" + std::to_string(*gong->find("consecutive_empty")->toInteger())
-                           : std::string("gong=waiting"));
-  }
-  for (const LuaValue& event : outcome.output.events) parts.push_back("event:" + event.find("name")->stringValue);
-  for (const LuaValue& log : outcome.output.sessionLogs) {
-    std::string text = "log:" + log.find("type")->stringValue;
-    const LuaValue* data = log.find("data");
-    if (const LuaValue* action = data ? data->find("action") : nullptr) text += "/" + action->stringValue;
-    parts.push_back(text);
-  }
-  return testing::joinText(parts, " ");
-}
+using testing::frameSummary;
 
 struct Scenario {
   std::string name;
@@ -90,19 +59,7 @@ TrackingScriptHarness::Options optionsFor(const Scenario& scenario) {
   return options;
 }
 
-std::vector<std::string> runSummaries(TrackingScriptHarness& harness, const std::vector<std::string>& frames,
-                                      std::vector<testing::ScriptFrameOutcome>* outcomes = nullptr) {
-  std::vector<std::string> summaries;
-  const auto areas = testing::defaultTableAreas();
-  for (const std::string& text : frames) {
-    auto outcome = harness.runFrame(testing::frameFromText(areas, text));
-    EXPECT_TRUE(outcome.call.ok) << text << ": " << outcome.call.error;
-    EXPECT_EQ(outcome.failureStage(), std::nullopt) << text;
-    summaries.push_back(frameSummary(outcome, harness.checkpoint()));
-    if (outcomes != nullptr) outcomes->push_back(std::move(outcome));
-  }
-  return summaries;
-}
+using testing::runSummaries;
 
 std::vector<Scenario> handScenarios() {
   const std::string hand19 = kHand17 + ",K,A";
