@@ -1508,31 +1508,260 @@ function game_logic.process_opposite_show_cards(show_points, state, deck_count, 
   end
 end
 
--- Rules of the other variants that the frame flow calls; each leaves the frame as it is
--- until its rule is written.
+-- Six-deck Gouji opens with single twos and threes turned up for a moment: they are no
+-- plays for the first seconds after the full hand is seen.
+game_logic.DUOLE_GOUJI_OPENING_SINGLE_IGNORE_MS = 4000
+
+function game_logic.is_duole_gouji_six_deck(state)
+  return tonumber(state._player_count) == 6 and tonumber(state._deck_count) == 6
+    and contains_text(state._game_name, "多乐") and contains_text(state._game_mode, "够级")
+end
+
+local function is_full_gouji_hand(cards)
+  local n = #(cards or {})
+  return n >= 52 and n <= 54
+end
+
 function game_logic.start_duole_gouji_opening_single_guard(state)
+  if not game_logic.is_duole_gouji_six_deck(state) or state.dealer_finished_waiting_game_end == true then
+    return
+  end
+  if (tonumber(state.duole_gouji_opening_single_ignore_until_ms) or 0) ~= 0 then
+    return
+  end
+  if not is_full_gouji_hand(state.last_dealer_hand) or not is_full_gouji_hand(state.player_init_hands) then
+    return
+  end
+  local now = game_logic.monotonic_now_ms(state)
+  if now == nil then
+    return
+  end
+  state.duole_gouji_opening_single_ignore_until_ms = now + game_logic.DUOLE_GOUJI_OPENING_SINGLE_IGNORE_MS
+  utils.log(state, "info", string.format("[多乐够级开场保护] 手牌=%d张，单张2/3屏蔽%dms", #state.last_dealer_hand,
+    game_logic.DUOLE_GOUJI_OPENING_SINGLE_IGNORE_MS))
 end
 
 function game_logic.should_ignore_duole_gouji_opening_single(state, cards)
-  return false
+  if #cards ~= 1 or (cards[1] ~= "2" and cards[1] ~= "3") or not game_logic.is_duole_gouji_six_deck(state) then
+    return false
+  end
+  local ends = tonumber(state.duole_gouji_opening_single_ignore_until_ms) or 0
+  local now = game_logic.monotonic_now_ms(state)
+  return ends > 0 and now ~= nil and now < ends
 end
 
-function game_logic.check_liang_pai_ocr(state, area_results, input)
-  return false
+-- Suppressions ---------------------------------------------------------------------------------------
+--
+-- A suppressed area is handed on as observed and empty; the frame's own area results are
+-- never changed.
+
+local SAME_SINGLE_SEATS = { "dealer", "previous", "next", "opposite" }
+
+local function copy_area_results(area_results)
+  local copy = {}
+  for name, result in pairs(area_results) do
+    copy[name] = result
+  end
+  return copy
+end
+
+local function suppressed_area()
+  return { pts = {} }
+end
+
+-- The seat's window is reset; of its confirmed plays only those that are part of the
+-- suppressed cards go, the others stay pending.
+local function reset_sequence_dropping(player, suppressed_cards)
+  local kept = {}
+  for _, entry in ipairs(player.pending_confirmed_roots or {}) do
+    if not utils.is_multiset_subset(entry.cards or {}, suppressed_cards) then
+      kept[#kept + 1] = entry
+    end
+  end
+  game_logic.reset_current_sequence(player)
+  player.pending_confirmed_roots = kept
+end
+
+function game_logic.is_tuantuanzhuan_mode(input)
+  local joined = text_of(input.game_mode) .. text_of(input.play_mode) .. text_of(input.sub_mode)
+    .. text_of(input.custom_mode_name)
+  return contains_text(joined, "掼蛋") and contains_text(joined, "团团转")
 end
 
 function game_logic.update_tuantuanzhuan_suppression(area_results, state, input, hand_point_count)
+  if not game_logic.is_tuantuanzhuan_mode(input) then
+    if type(state.tuantuanzhuan) == "table" and state.tuantuanzhuan.active then
+      state.tuantuanzhuan = fresh_suppression()
+    end
+    return
+  end
+  local record = state.tuantuanzhuan
+  if type(record) ~= "table" then
+    record = fresh_suppression()
+    state.tuantuanzhuan = record
+  end
+  if record.active then
+    return
+  end
+  if (tonumber(input.player_count) or 4) ~= 4 or (hand_point_count ~= 26 and hand_point_count ~= 27) then
+    return
+  end
+  for _, seat in ipairs(SAME_SINGLE_SEATS) do
+    if #(state.players[seat].played_history or {}) > 0 then
+      return
+    end
+  end
+  local seats_by_card, order = {}, {}
+  for _, seat in ipairs(SAME_SINGLE_SEATS) do
+    local cards = utils.extract_base_cards(area_points(area_results, seat))
+    if #cards == 1 then
+      if seats_by_card[cards[1]] == nil then
+        seats_by_card[cards[1]] = {}
+        order[#order + 1] = cards[1]
+      end
+      table.insert(seats_by_card[cards[1]], seat)
+    end
+  end
+  for _, card in ipairs(order) do
+    local seats = seats_by_card[card]
+    if #seats >= 2 then
+      record.active = true
+      record.by_area = {}
+      record.tracked = {}
+      for _, seat in ipairs(seats) do
+        record.by_area[seat] = true
+        record.tracked[seat] = { card }
+        reset_sequence_dropping(state.players[seat], { card })
+      end
+      utils.log(state, "debug", string.format("[团团转] 进入抑制状态: rank=%s, areas=%s, dealer_hand_count=%d", card,
+        table.concat(seats, ","), hand_point_count))
+      return
+    end
+  end
 end
 
 function game_logic.apply_tuantuanzhuan_suppression(area_results, state)
-  return area_results
+  local record = state.tuantuanzhuan
+  if type(record) ~= "table" or not record.active then
+    return area_results
+  end
+  local results = copy_area_results(area_results)
+  local left = false
+  for _, seat in ipairs(SAME_SINGLE_SEATS) do
+    if record.by_area[seat] == true then
+      local tracked = record.tracked[seat] or {}
+      local cards = utils.extract_base_cards(area_points(area_results, seat))
+      if #cards == 1 and cards[1] == tracked[1] then
+        results[seat] = suppressed_area()
+        reset_sequence_dropping(state.players[seat], tracked)
+        left = true
+      else
+        record.by_area[seat] = false
+        record.tracked[seat] = {}
+        utils.log(state, "debug", string.format("[团团转] 解除区域抑制: area=%s, tracked=%s, current=%s", seat,
+          cards_text(tracked), cards_text(cards)))
+      end
+    end
+  end
+  if not left then
+    state.tuantuanzhuan = fresh_suppression()
+    utils.log(state, "debug", "[团团转] 退出抑制状态: all tracked singles cleared")
+  end
+  return results
+end
+
+game_logic.LIANG_PAI_OCR_KEYWORDS = { "亮牌" }
+
+-- After a "亮牌" prompt the revealed cards on the table are no plays. Returns true when
+-- the frame ends here.
+function game_logic.check_liang_pai_ocr(state, area_results, input)
+  if not game_logic.scan_ocr_regions(state, input, input.ocr_areas_liang_pai, "liang_pai",
+    game_logic.LIANG_PAI_OCR_KEYWORDS) then
+    return false
+  end
+  local record = { active = false, by_area = {}, tracked = {} }
+  for _, seat in ipairs(utils.PLAY_AREAS) do
+    local cards = utils.extract_base_cards(area_points(area_results, seat))
+    record.by_area[seat] = #cards > 0
+    record.tracked[seat] = cards
+    if #cards > 0 then
+      record.active = true
+    end
+  end
+  state.liang_pai = record
+  if not record.active then
+    return false
+  end
+  for _, seat in ipairs(utils.POSITIONS) do
+    reset_sequence_dropping(state.players[seat], record.tracked[seat] or {})
+  end
+  return true
 end
 
 function game_logic.apply_liang_pai_suppression(area_results, state)
-  return area_results
+  local record = state.liang_pai
+  if type(record) ~= "table" or not record.active then
+    return area_results
+  end
+  local results = copy_area_results(area_results)
+  local left = false
+  for _, seat in ipairs(utils.PLAY_AREAS) do
+    if record.by_area[seat] == true then
+      local tracked = record.tracked[seat] or {}
+      local cards = utils.extract_base_cards(area_points(area_results, seat))
+      if #tracked > 0 and utils.is_multiset_subset(tracked, cards) then
+        results[seat] = suppressed_area()
+        left = true
+      else
+        record.by_area[seat] = false
+        record.tracked[seat] = {}
+      end
+    end
+  end
+  if not left then
+    record.active = false
+  end
+  return results
 end
 
+-- One game client's "双扣" turns up a first card above the row of the plays: a first
+-- single lying off the row of the later single-line plays is no play.
+game_logic.Y_AXIS_TOLERANCE = 0.03
+
 function game_logic.perform_y_axis_check(player, card, seat, state)
+  local history = player.played_history
+  local bounds, lines = player.played_history_bounds, player.played_history_is_single_line
+  if #history < 2 or #history[1] ~= 1 or #bounds ~= #history or #lines ~= #history then
+    return
+  end
+  local baseline = nil
+  for i = 2, #history do
+    local top = type(bounds[i]) == "table" and tonumber(bounds[i].y) or nil
+    if lines[i] == true and top ~= nil and (baseline == nil or top < baseline) then
+      baseline = top
+    end
+  end
+  if baseline == nil then
+    return
+  end
+  local first_top = type(bounds[1]) == "table" and tonumber(bounds[1].y) or 0
+  if math.abs(first_top - baseline) <= game_logic.Y_AXIS_TOLERANCE then
+    return
+  end
+  local removed = table.remove(history, 1)
+  table.remove(bounds, 1)
+  table.remove(lines, 1)
+  if #(player.played_history_timestamps or {}) > 0 then
+    table.remove(player.played_history_timestamps, 1)
+  end
+  if utils.arrays_equal(player.last_finalized_play, removed) then
+    -- The last play is now the newest one that remains.
+    player.last_finalized_play = utils.copy_array(history[#history] or {})
+    player.last_finalized_play_with_color = {}
+    player.last_finalized_single_suit = nil
+    player.last_finalized_single_base_card = nil
+    player.last_finalized_single_track_id = nil
+  end
 end
 
 -- Da Da A rules ---------------------------------------------------------------------------------------
