@@ -4,7 +4,8 @@
 // A frame: "dealer=R5,B5 next=RQ" puts the two cards in a row at the centre of the
 // dealer's play area and a queen in the next seat's; "dealer_hand=3,4,5" fills the
 // user's hand area the same way. A card may carry a suit ("R6:♥"); a token may shift its
-// cards sideways ("dealer=R5@0.12") or space them apart ("bottom_card=3,4,5~0.08").
+// cards sideways ("dealer=R5@0.12") or up and down ("dealer=R5^-0.05"), or space them
+// apart ("bottom_card=3,4,5~0.08"); written in the order @, ^, ~.
 // "unobserved" marks every area as not observed this frame, "ocr=队友" makes the text
 // check answer true for that keyword, "t=1200" gives the frame's clock in milliseconds;
 // "" is an empty frame.
@@ -69,6 +70,11 @@ inline void placeCards(const std::map<std::string, config::NormRect>& areas, con
     step = std::stod(labels.substr(tilde + 1));
     labels = labels.substr(0, tilde);
   }
+  double rise = 0.0;
+  if (const size_t caret = labels.find('^'); caret != std::string::npos) {
+    rise = std::stod(labels.substr(caret + 1));
+    labels = labels.substr(0, caret);
+  }
   double offset = 0.0;
   if (const size_t at = labels.find('@'); at != std::string::npos) {
     offset = std::stod(labels.substr(at + 1));
@@ -79,7 +85,7 @@ inline void placeCards(const std::map<std::string, config::NormRect>& areas, con
   const std::vector<std::string> list = splitText(labels, ',');
   const double first =
       area->second.x + area->second.w / 2 + offset - (list.size() - 1) * step / 2 - kScenarioCardW / 2;
-  const double top = area->second.y + area->second.h / 2 - kScenarioCardH / 2;
+  const double top = area->second.y + area->second.h / 2 - kScenarioCardH / 2 + rise;
   for (size_t i = 0; i < list.size(); ++i) {
     const size_t colon = list[i].find(':');
     auto detection = card(list[i].substr(0, colon), static_cast<float>(first + i * step), static_cast<float>(top),
@@ -204,13 +210,12 @@ inline std::string frameSummary(const ScriptFrameOutcome& outcome, const std::op
   return joinText(parts, " ");
 }
 
-// Runs the frames (texts) on the default table and gives the summary of each.
+// Runs the frames (texts) on the harness's table and gives the summary of each.
 inline std::vector<std::string> runSummaries(TrackingScriptHarness& harness, const std::vector<std::string>& frames,
                                              std::vector<ScriptFrameOutcome>* outcomes = nullptr) {
   std::vector<std::string> summaries;
-  const auto areas = defaultTableAreas();
   for (const std::string& text : frames) {
-    auto outcome = harness.runFrame(frameFromText(areas, text));
+    auto outcome = harness.runFrame(frameFromText(harness.areas(), text));
     EXPECT_TRUE(outcome.call.ok) << text << ": " << outcome.call.error;
     EXPECT_EQ(outcome.failureStage(), std::nullopt) << text;
     summaries.push_back(frameSummary(outcome, harness.checkpoint()));

@@ -168,6 +168,7 @@ class TrackingScriptHarness {
   }
 
   bool loaded() const { return loaded_; }
+  const std::map<std::string, config::NormRect>& areas() const { return options_.areas; }
   int64_t frameCounter() const { return frameCounter_; }
   const std::optional<business::LuaValue>& checkpoint() const { return checkpoint_; }
   void setCheckpoint(std::optional<business::LuaValue> checkpoint) { checkpoint_ = std::move(checkpoint); }
