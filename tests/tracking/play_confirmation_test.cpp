@@ -4,6 +4,8 @@
 // (support/tracking_scenario_text.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -376,10 +378,25 @@ LuaValue checkpointWithHistories(int plays) {
   return LuaValue::fromEntries(std::move(checkpoint));
 }
 
+const std::vector<std::string>& busyTableRanks() {
+  static const std::vector<std::string> ranks = {"3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A", "2"};
+  return ranks;
+}
+
+// The 27 cards of the busy table's hand, in hand order.
+LuaValue busyTableHand() {
+  std::vector<std::string> cards;
+  for (int i = 0; i < 27; ++i) cards.push_back(busyTableRanks()[i % busyTableRanks().size()]);
+  std::sort(cards.begin(), cards.end());
+  std::vector<LuaValue> values;
+  for (const std::string& card : cards) values.push_back(LuaValue::fromString(card));
+  return LuaValue::fromArray(std::move(values));
+}
+
 // Frame text in which every seat shows a ten-card play (the play changes every
 // `repeat` frames) and the hand area holds 27 cards.
 std::vector<std::string> busyTableFrames(int frames, int repeat) {
-  static const std::vector<std::string> ranks = {"3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A", "2"};
+  const std::vector<std::string>& ranks = busyTableRanks();
   std::string hand = "dealer_hand=";
   for (int i = 0; i < 27; ++i) hand += (i ? ",B" : "B") + ranks[i % ranks.size()];
   std::vector<std::string> texts;
@@ -404,13 +421,18 @@ TEST(PlayConfirmation, HeaviestFramesStayInsideTheInstructionBudget) {
     TrackingScriptHarness::Options options;
     options.instructionLimit = LuaVm::kDefaultInstructionLimit;
     TrackingScriptHarness harness(std::move(options));
-    harness.setCheckpoint(checkpointWithHistories(150));
+    // The hand is this game's own, so the histories stay: no new game wipes them.
+    LuaValue checkpoint = checkpointWithHistories(150);
+    checkpoint.setField("player_init_hands", busyTableHand());
+    checkpoint.setField("last_dealer_hand", busyTableHand());
+    harness.setCheckpoint(std::move(checkpoint));
     const ScenarioRun result = run(harness, busyTableFrames(34, repeat));
     const std::string& last = result.displays.back();
     EXPECT_NE(last.find("dealer="), std::string::npos);
     EXPECT_NE(last.find("opposite="), std::string::npos);
     const LuaValue* hand = harness.checkpoint()->find("recent_dealer_hand_window");
     EXPECT_EQ(hand->toJson(), "[true,true,true,true,true,true]");
+    for (const auto& outcome : result.outcomes) EXPECT_TRUE(outcome.output.events.empty());
   }
 }
 
