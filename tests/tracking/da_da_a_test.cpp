@@ -3,6 +3,7 @@
 // user's hand, the bomb animation guard and the opening-ace filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,23 @@ TEST(DaDaA, Scenarios) {
     }
     EXPECT_EQ(testing::historyText(harness.checkpoint()), scenario.history);
   }
+}
+
+// Rules that read the clock skip their timed step without one.
+constexpr const char* kNoClock = "native.now_ms = nil\nos.clock = nil";
+
+TEST(DaDaA, WithoutAClockNoPlayIsIgnoredAndAWarningSaysWhy) {
+  TrackingScriptHarness::Options options;
+  options.setup.game_name = "打大A";
+  options.extraSource = kNoClock;
+  TrackingScriptHarness harness(std::move(options));
+  std::vector<testing::ScriptFrameOutcome> outcomes;
+  const auto summaries = runSummaries(
+      harness, joined({repeated(4, "previous=R7,B7,R7"), {""}, repeated(4, "next=R4,B4"), {""}}), &outcomes);
+  const auto lines = testing::scriptLogLines(outcomes[8]);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "warning: 【打大A吃蛋保护】单调时钟不可用，无法开启全局出牌忽略"), lines.end());
+  // The empty frame right after the bomb finalises it at once.
+  EXPECT_EQ(summaries.back(), "next=4,4 previous=7,7,7 restore=7,7,7");
 }
 
 // The user eats: the hand grows by the eaten cards while the bomb still waits to be

@@ -24,6 +24,7 @@ using testing::TrackingScriptHarness;
 const std::string kHand17 = "3,3,4,4,5,5,6,6,7,7,8,8,9,9,10,J,Q";
 const std::string kHand16 = "3,3,4,4,5,5,6,6,7,7,8,8,9,9,10,J";
 const std::string kOtherHand17 = "K,K,K,K,A,A,A,A,2,2,2,2,J,J,J,Q,Q";
+const std::string kOtherHand27 = "J,J,J,J,Q,Q,Q,Q,K,K,K,K,A,A,A,A,2,2,2,2,10,10,10,10,9,9,9";
 const std::string kGuandanHand27 = "3,3,4,4,5,5,6,6,7,7,8,8,9,9,10,10,J,J,Q,Q,K,K,A,A,2,2,3";
 
 std::string hand(const std::string& cards) { return "dealer_hand=" + cards; }
@@ -283,6 +284,15 @@ std::vector<Scenario> tributeScenarios() {
        {h27, h27 + " ocr=还贡", h27, h27, h27 + " next=R9", h27, h27},
        {newGame(kGuandanHand27), init + " gong=waiting", init + " gong=waiting", init + " gong=waiting",
         init + " gong=active:0", init + " gong=active:1", ""},
+       4,
+       "掼蛋",
+       2},
+      {"a second prompt changes nothing and a new game from the hand keeps the phase going",
+       {h27, h27 + " next=R9 ocr=进贡", h27 + " next=R9 ocr=进贡", hand(kOtherHand27) + " next=R9", hand(kOtherHand27),
+        hand(kOtherHand27), hand(kOtherHand27)},
+       {newGame(kGuandanHand27), init + " gong=active:0", init + " gong=active:0",
+        "init=" + sorted(kOtherHand27) + " gong=active:0 event:Game_NewGame_Detected log:new_session",
+        "init=" + sorted(kOtherHand27) + " gong=active:1", "", newGame(kOtherHand27)},
        4,
        "掼蛋",
        2},

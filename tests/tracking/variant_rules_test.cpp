@@ -162,6 +162,11 @@ TEST(VariantRules, RevealedCardsAfterTheShowHandPromptAreNoPlays) {
         "next=K init=10,10,2,2,3,3,3,4,4,5,5,6,6,7,7,8,8,9,9,A,A,J,J,K,K,Q,Q",
         "next=K init=10,10,2,2,3,3,3,4,4,5,5,6,6,7,7,8,8,9,9,A,A,J,J,K,K,Q,Q"},
        "next=K"},
+      {"a play confirmed before the prompt is kept and added at its next empty frame",
+       {},
+       joined({{kHand27}, repeated(4, "previous=R5"), {"next=RK,BK ocr=亮牌", "next=RK,BK"}}),
+       {},
+       "previous=5"},
       {"a hit over an empty table suppresses nothing",
        {},
        joined({{kHand27, kHand27 + " ocr=亮牌"}, repeated(4, "next=RK,BK"), {""}}),
@@ -227,6 +232,17 @@ TEST(VariantRules, GanDengYanDrawAndStableHand) {
         "init=10,2,4,6,8 event:Game_NewGame_Detected log:new_session", "init=10,2,4,6,8", "init=10,2,4,6,8"},
        ""},
   });
+}
+
+TEST(VariantRules, GanDengYanWithoutAClockTakesEverySecondEqualSightingAsStable) {
+  TrackingScriptHarness::Options options = optionsFor({"windows", "干瞪眼", 4, 1});
+  options.extraSource = "native.now_ms = nil\nos.clock = nil";
+  TrackingScriptHarness harness(std::move(options));
+  const auto summaries =
+      runSummaries(harness, {"dealer_hand=3,5,7,9", "dealer_hand=2,4,6,8,10", "dealer_hand=2,4,6,8,10"});
+  EXPECT_EQ(summaries, (std::vector<std::string>{"init=3,5,7,9 event:Game_NewGame_Detected log:new_session",
+                                                 "init=3,5,7,9",
+                                                 "init=10,2,4,6,8 event:Game_NewGame_Detected log:new_session"}));
 }
 
 // --- 双扣 first-card row test ------------------------------------------------------------------------
