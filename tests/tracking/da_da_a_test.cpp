@@ -98,6 +98,20 @@ TEST(DaDaA, Scenarios) {
   }
 }
 
+TEST(DaDaA, ABombGuardNotRenewedFor30FramesExpires) {
+  auto harness = harnessFor({});
+  auto guarded = [&harness] {
+    const LuaValue* guards = harness.checkpoint()->find("da_da_a_danzi_animation_guard");
+    return guards != nullptr && guards->find("next") != nullptr;
+  };
+  runSummaries(harness, repeated(2, "next=R4,B4"));  // the bomb's root opens the guard at frame 2
+  ASSERT_TRUE(guarded());
+  runSummaries(harness, repeated(30, "unobserved"));
+  EXPECT_TRUE(guarded()) << "frame 32 is still inside";
+  runSummaries(harness, {"unobserved"});
+  EXPECT_FALSE(guarded());
+}
+
 // Rules that read the clock skip their timed step without one.
 constexpr const char* kNoClock = "native.now_ms = nil\nos.clock = nil";
 
