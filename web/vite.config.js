@@ -18,7 +18,7 @@ export default defineConfig({
     },
   },
   test: {
-    include: ['../tests/web/unit/**/*.test.js'],
+    include: ['../tests/web/unit/**/*.test.js', '../tests/web/service/**/*.test.js'],
     environment: 'jsdom',
   },
   server: { fs: { allow: ['..'] } },
