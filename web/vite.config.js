@@ -1,6 +1,15 @@
 import { resolve } from 'node:path';
 import { defineConfig } from 'vite';
 import vue from '@vitejs/plugin-vue';
+import { fileURLToPath } from 'node:url';
+
+// The tests live in the repository's tests/web folder, outside this package: their
+// bare imports resolve to this package's modules (one copy of each).
+const testPackages = ['vue', 'vue-router', 'pinia', 'pinia-plugin-persistedstate', 'axios', 'crypto-js'];
+const testAlias = testPackages.map((name) => ({
+  find: new RegExp(`^${name}$`),
+  replacement: fileURLToPath(import.meta.resolve(name)),
+}));
 
 // Two pages, relative asset paths: the program serves the build output from its own
 // scheme, so nothing may point at the site root.
@@ -20,6 +29,7 @@ export default defineConfig({
   test: {
     include: ['../tests/web/unit/**/*.test.js', '../tests/web/service/**/*.test.js'],
     environment: 'jsdom',
+    alias: testAlias,
   },
   server: { fs: { allow: ['..'] } },
 });
