@@ -140,3 +140,17 @@ test('answers that arrive after newer requests never overwrite the newer advice'
     await service.control({ stale: false, adviceAsText: false });
   }
 });
+
+test('a seat whose plays overflow their row gets the smaller font', async () => {
+  const { page } = await openOverlay({ token: '', store: {} });
+  const messages = readData('overlay_game.json');
+  const send = (m) => page.evaluate((t) => window.tallyrig.dispatch(t), JSON.stringify(m));
+  await send(messages[0]);
+  await send(messages[1]);
+  const straight = ['3', '4', '5', '6', '7', '8', '9', '10', 'J', 'Q', 'K'];
+  const many = { ...messages[1], frameIndex: 30, display: { ...messages[1].display, played_cards: { next: Array(6).fill(straight) } } };
+  await send(many);
+  await page.waitForFunction(() => document.querySelector('[data-seat="next"]')?.classList.contains('is-small-record'));
+  assert.equal(await page.getAttribute('[data-seat="dealer"]', 'class'), 'seat-row');
+  await page.close();
+});
