@@ -1,11 +1,11 @@
 // The block-puzzle slider captcha of the login: a background with a hole and the
-// piece that fills it. The page sends the slide position encrypted with the
+// tile that fills it. The page sends the slide position encrypted with the
 // puzzle's secret key (AES-128-ECB, PKCS#7, Base64), as crypto-js writes it.
 import { createCipheriv, createDecipheriv, randomBytes } from 'node:crypto';
 import { encodePng } from './png.mjs';
 
 export const PICTURE = { width: 310, height: 155 };
-export const PIECE = 47;
+export const TILE = 47;
 export const TOLERANCE_PX = 6;
 
 export function encryptText(text, secretKey) {
@@ -29,14 +29,14 @@ function background(x, y) {
 export function makePuzzle() {
   const holeX = 90 + Math.floor(Math.random() * 150);
   const holeY = 40 + Math.floor(Math.random() * 60);
-  const inHole = (x, y) => x >= holeX && x < holeX + PIECE && y >= holeY && y < holeY + PIECE;
+  const inHole = (x, y) => x >= holeX && x < holeX + TILE && y >= holeY && y < holeY + TILE;
   const original = encodePng(PICTURE.width, PICTURE.height, (x, y) =>
     inHole(x, y) ? [40, 40, 40, 160] : background(x, y),
   );
-  const jigsaw = encodePng(PIECE, PICTURE.height, (x, y) => {
-    const inside = y >= holeY && y < holeY + PIECE;
+  const jigsaw = encodePng(TILE, PICTURE.height, (x, y) => {
+    const inside = y >= holeY && y < holeY + TILE;
     if (!inside) return [0, 0, 0, 0];
-    const edge = x === 0 || x === PIECE - 1 || y === holeY || y === holeY + PIECE - 1;
+    const edge = x === 0 || x === TILE - 1 || y === holeY || y === holeY + TILE - 1;
     return edge ? [255, 255, 255, 255] : background(holeX + x, y);
   });
   return {
