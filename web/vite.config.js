@@ -1,4 +1,3 @@
-import { resolve } from 'node:path';
 import { defineConfig } from 'vite';
 import vue from '@vitejs/plugin-vue';
 import { fileURLToPath } from 'node:url';
@@ -21,8 +20,8 @@ export default defineConfig({
     emptyOutDir: true,
     rollupOptions: {
       input: {
-        index: resolve(import.meta.dirname, 'index.html'),
-        overlayV2: resolve(import.meta.dirname, 'overlayV2.html'),
+        index: fileURLToPath(new URL('./index.html', import.meta.url)),
+        overlayV2: fileURLToPath(new URL('./overlayV2.html', import.meta.url)),
       },
     },
   },
