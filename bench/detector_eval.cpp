@@ -22,12 +22,13 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "recognition/card_detector.h"
-#include "recognition/card_labels.h"
-#include "recognition/embedded_model_routes.h"
+#include "recognition/detector/card_detector.h"
+#include "recognition/detector/card_labels.h"
+#include "recognition/detector/embedded_model_routes.h"
 
 namespace fs = std::filesystem;
-using namespace tallyrig::inference;
+using namespace tallyrig;
+using namespace tallyrig::detector;
 
 namespace {
 
@@ -208,7 +209,7 @@ int evaluateRoute(CardDetector& detector, const RouteInfo& route, const fs::path
     }
     cv::Mat rgba;
     cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
-    tallyrig::preprocess::FrameInput frame{rgba.data, rgba.cols, rgba.rows, static_cast<int32_t>(rgba.step), 0};
+    tallyrig::FrameInput frame{rgba.data, rgba.cols, rgba.rows, static_cast<int32_t>(rgba.step), 0};
     const auto start = std::chrono::steady_clock::now();
     const DetectorResult result = detector.detect(frame, route.kind, nullptr);
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pipeline/frame_input.h"
-#include "scripting/color_rule.h"
+#include "common/color_rule.h"
+#include "common/frame_input.h"
 
 namespace tallyrig::bench {
 
@@ -35,7 +35,7 @@ class TableFrame {
   }
 
   const uint8_t* data() const { return pixels_.data(); }
-  preprocess::FrameInput input(int64_t timestampMs) const {
+  FrameInput input(int64_t timestampMs) const {
     return {pixels_.data(), kTableWidth, kTableHeight, kTableStride, timestampMs};
   }
 
@@ -67,16 +67,16 @@ class TableFrame {
   std::vector<uint8_t> pixels_;
 };
 
-inline preprocess::ColorRule timerOrangeRule() {
-  preprocess::ColorRule rule;
+inline ColorRule timerOrangeRule() {
+  ColorRule rule;
   rule.id = "timer_orange";
   rule.r_min = 200, rule.r_max = 255, rule.g_min = 100, rule.g_max = 180;
   rule.b_min = 0, rule.b_max = 60;
   return rule;
 }
 
-inline preprocess::ColorRule cardCreamRule() {
-  preprocess::ColorRule rule;
+inline ColorRule cardCreamRule() {
+  ColorRule rule;
   rule.id = "card_cream";
   rule.r_min = 225, rule.r_max = 255, rule.g_min = 215, rule.g_max = 250;
   rule.b_min = 170, rule.b_max = 215;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tallyrig::engine {
+namespace tallyrig::api {
 
 struct EngineHandle;
 
@@ -31,4 +31,4 @@ std::string formatErrorDocument(int code, std::string_view message, std::string_
 // text itself not fit in memory, the handle is left with no document.
 void setLastError(EngineHandle& handle, int code, std::string_view message, std::string_view detail) noexcept;
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::api

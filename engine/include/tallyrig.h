@@ -24,7 +24,7 @@
 #ifdef __cplusplus
 #include <cstdint>
 
-namespace tallyrig::engine {
+namespace tallyrig::api {
 
 struct EngineHandle;
 
@@ -38,10 +38,10 @@ struct EngineFrame {
   int64_t timestampMs;    /* the host's clock, milliseconds */
 };
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::api
 
-typedef tallyrig::engine::EngineHandle tallyrig_handle;
-typedef tallyrig::engine::EngineFrame tallyrig_frame;
+typedef tallyrig::api::EngineHandle tallyrig_handle;
+typedef tallyrig::api::EngineFrame tallyrig_frame;
 
 extern "C" {
 #else

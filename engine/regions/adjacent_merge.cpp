@@ -6,7 +6,7 @@
 
 #include "regions/box_support.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 namespace {
 
@@ -39,7 +39,7 @@ PairGeometry measurePair(const RawRegion& a, const RawRegion& b) {
   return g;
 }
 
-engine::PixelRect unionBox(const RawRegion& a, const RawRegion& b) {
+PixelRect unionBox(const RawRegion& a, const RawRegion& b) {
   const int x0 = std::min(a.x, b.x);
   const int y0 = std::min(a.y, b.y);
   const int64_t x1 = std::max(int64_t{a.x} + a.w, int64_t{b.x} + b.w);
@@ -109,7 +109,7 @@ void mergeAdjacentRegions(const std::vector<RawRegion>& splitRegions,
           if (decisions != nullptr) decisions->push_back(decision);
           continue;
         }
-        const engine::PixelRect box = unionBox(a, b);
+        const PixelRect box = unionBox(a, b);
         const BoxSupport support = measureBoxSupport(grid, classification, box, settings);
         decision.unionSamplePointCount = support.samplePointCount;
         decision.unionActivePointCount = support.activePointCount;
@@ -132,4 +132,4 @@ void mergeAdjacentRegions(const std::vector<RawRegion>& splitRegions,
   if (sweepCount != nullptr) *sweepCount = merges + 1;
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

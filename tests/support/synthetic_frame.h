@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "pipeline/frame_input.h"
+#include "common/frame_input.h"
 
 namespace tallyrig::testing {
 
@@ -64,7 +64,7 @@ class SyntheticFrame {
     }
   }
 
-  preprocess::FrameInput input(int64_t timestampMs = 0) const {
+  FrameInput input(int64_t timestampMs = 0) const {
     return {pixels_.data(), width_, height_, stride_, timestampMs};
   }
 
