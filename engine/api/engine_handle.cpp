@@ -55,16 +55,16 @@ int EngineHandle::applyGameConfig(const config::GameConfig& config, std::string&
   message = "lua_failed";
   if (!businessEngine->configure(businessGameSetupOf(config), confirmationSettingsOf(config), config.lua.businessText,
                                  &detail)) {
-    return kEngineScriptFailed;
+    return TALLYRIG_SCRIPT_FAILED;
   }
   // A refusal from here on leaves the business engine configured for this game.
   message = "preprocess_lua_failed";
-  if (!preprocessEngine->configure(config.lua.preprocessText, &detail)) return kEngineScriptFailed;
-  if (!preprocessEngine->loadNativeParams(preprocessGameContextOf(config), &detail)) return kEngineScriptFailed;
+  if (!preprocessEngine->configure(config.lua.preprocessText, &detail)) return TALLYRIG_SCRIPT_FAILED;
+  if (!preprocessEngine->loadNativeParams(preprocessGameContextOf(config), &detail)) return TALLYRIG_SCRIPT_FAILED;
 
   // An unusable turn prompt only leaves the detector disabled; the game still applies.
   (void)pipeline.applyTurnPromptConfig(config.turnPrompt);
-  return kEngineOk;
+  return TALLYRIG_OK;
 }
 
 void EngineHandle::resetCounters() {

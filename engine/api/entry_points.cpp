@@ -48,8 +48,8 @@ tallyrig::detector::DetectorParams detectorParamsOf(const config::ModelConfig& m
 
 int initialize(EngineHandle& handle, const char* text) {
   if (text == nullptr) {
-    setLastError(handle, api::kEngineInvalidJson, "invalid_json", "json_null");
-    return api::kEngineInvalidJson;
+    setLastError(handle, TALLYRIG_INVALID_JSON, "invalid_json", "json_null");
+    return TALLYRIG_INVALID_JSON;
   }
   const config::ModelConfig modelConfig = config::parseModelConfig(std::string(text));
   if (!modelConfig.ok) {
@@ -59,8 +59,8 @@ int initialize(EngineHandle& handle, const char* text) {
   handle.gameSet = false;
   std::string reason;
   if (!handle.detector->loadRoutes(detectorRoutesOf(modelConfig), detectorParamsOf(modelConfig), &reason)) {
-    setLastError(handle, api::kEngineModelLoadFailed, "model_load_failed", reason);
-    return api::kEngineModelLoadFailed;
+    setLastError(handle, TALLYRIG_MODEL_LOAD_FAILED, "model_load_failed", reason);
+    return TALLYRIG_MODEL_LOAD_FAILED;
   }
   // Text models that fail to load never fail init: the reader then answers every
   // availability question with false.
@@ -70,17 +70,17 @@ int initialize(EngineHandle& handle, const char* text) {
   handle.resetCounters();
   handle.initialized = true;
   handle.gameSet = false;
-  return api::kEngineOk;
+  return TALLYRIG_OK;
 }
 
 int setGame(EngineHandle& handle, const char* text) {
   if (!handle.initialized) {
-    setLastError(handle, api::kEngineNotInitialized, "not_initialized", "set_game_before_init");
-    return api::kEngineNotInitialized;
+    setLastError(handle, TALLYRIG_NOT_INITIALIZED, "not_initialized", "set_game_before_init");
+    return TALLYRIG_NOT_INITIALIZED;
   }
   if (text == nullptr) {
-    setLastError(handle, api::kEngineInvalidJson, "invalid_json", "json_null");
-    return api::kEngineInvalidJson;
+    setLastError(handle, TALLYRIG_INVALID_JSON, "invalid_json", "json_null");
+    return TALLYRIG_INVALID_JSON;
   }
   config::GameConfig gameConfig = config::parseEngineConfig(std::string(text));
   if (!gameConfig.ok) {
@@ -100,14 +100,14 @@ int setGame(EngineHandle& handle, const char* text) {
   std::string message;
   std::string detail;
   const int result = handle.applyGameConfig(gameConfig, message, detail);
-  if (result == api::kEngineOk) {
+  if (result == TALLYRIG_OK) {
     handle.gameConfig = std::move(gameConfig);
     handle.resetCounters();
     handle.pipeline.resetForGame();
     handle.pipeline.configureConfirmation(api::confirmationSettingsOf(handle.gameConfig));
     handle.pipeline.applyGameConfig(handle.gameConfig);
     handle.gameSet = true;
-    return api::kEngineOk;
+    return TALLYRIG_OK;
   }
   if (!hadGame) {
     setLastError(handle, result, message, detail);
@@ -115,7 +115,7 @@ int setGame(EngineHandle& handle, const char* text) {
   }
   std::string rollbackMessage;
   std::string rollbackDetail;
-  if (handle.applyGameConfig(snapshot, rollbackMessage, rollbackDetail) != api::kEngineOk) {
+  if (handle.applyGameConfig(snapshot, rollbackMessage, rollbackDetail) != TALLYRIG_OK) {
     handle.gameSet = false;
     setLastError(handle, result, "set_game_rollback_failed", rollbackDetail);
     return result;
@@ -129,15 +129,15 @@ int setGame(EngineHandle& handle, const char* text) {
 
 char* feed(EngineHandle& handle, const api::EngineFrame* frame) {
   if (!handle.initialized) {
-    setLastError(handle, api::kEngineNotInitialized, "not_initialized", "feed_before_init");
+    setLastError(handle, TALLYRIG_NOT_INITIALIZED, "not_initialized", "feed_before_init");
     return nullptr;
   }
   if (!handle.gameSet) {
-    setLastError(handle, api::kEngineNotReady, "not_ready", "feed_before_set_game");
+    setLastError(handle, TALLYRIG_NOT_READY, "not_ready", "feed_before_set_game");
     return nullptr;
   }
   if (const char* reason = api::invalidFrameReason(frame)) {
-    setLastError(handle, api::kEngineInvalidArgument, "invalid_frame", reason);
+    setLastError(handle, TALLYRIG_INVALID_ARGUMENT, "invalid_frame", reason);
     return nullptr;
   }
   const tallyrig::FrameInput input{frame->pixels, frame->width, frame->height, frame->rowStride,
@@ -148,7 +148,7 @@ char* feed(EngineHandle& handle, const api::EngineFrame* frame) {
   char* text = api::copyToOwnedText(document);
   if (text == nullptr) {
     // The frame has been processed and counted all the same.
-    setLastError(handle, api::kEngineNotReady, "not_ready", "alloc_failed");
+    setLastError(handle, TALLYRIG_NOT_READY, "not_ready", "alloc_failed");
     return nullptr;
   }
   handle.lastError.clear();
@@ -168,27 +168,27 @@ tallyrig_handle* tallyrig_create(void) {
 void tallyrig_destroy(tallyrig_handle* handle) { std::unique_ptr<EngineHandle> owned(handle); }
 
 int tallyrig_init(tallyrig_handle* handle, const char* engineConfigJson) {
-  if (handle == nullptr) return api::kEngineInvalidArgument;
+  if (handle == nullptr) return TALLYRIG_INVALID_ARGUMENT;
   try {
     return initialize(*handle, engineConfigJson);
   } catch (const std::exception& error) {
-    setLastError(*handle, api::kEngineInvalidJson, "init_exception", error.what());
+    setLastError(*handle, TALLYRIG_INVALID_JSON, "init_exception", error.what());
   } catch (...) {
-    setLastError(*handle, api::kEngineInvalidJson, "init_unknown_exception", "");
+    setLastError(*handle, TALLYRIG_INVALID_JSON, "init_unknown_exception", "");
   }
-  return api::kEngineInvalidJson;
+  return TALLYRIG_INVALID_JSON;
 }
 
 int tallyrig_set_game(tallyrig_handle* handle, const char* gameConfigJson) {
-  if (handle == nullptr) return api::kEngineInvalidArgument;
+  if (handle == nullptr) return TALLYRIG_INVALID_ARGUMENT;
   try {
     return setGame(*handle, gameConfigJson);
   } catch (const std::exception& error) {
-    setLastError(*handle, api::kEngineInvalidJson, "set_game_exception", error.what());
+    setLastError(*handle, TALLYRIG_INVALID_JSON, "set_game_exception", error.what());
   } catch (...) {
-    setLastError(*handle, api::kEngineInvalidJson, "set_game_unknown_exception", "");
+    setLastError(*handle, TALLYRIG_INVALID_JSON, "set_game_unknown_exception", "");
   }
-  return api::kEngineInvalidJson;
+  return TALLYRIG_INVALID_JSON;
 }
 
 char* tallyrig_feed(tallyrig_handle* handle, const tallyrig_frame* frame) {
@@ -196,9 +196,9 @@ char* tallyrig_feed(tallyrig_handle* handle, const tallyrig_frame* frame) {
   try {
     return feed(*handle, frame);
   } catch (const std::exception& error) {
-    setLastError(*handle, api::kEngineNotReady, "feed_exception", error.what());
+    setLastError(*handle, TALLYRIG_NOT_READY, "feed_exception", error.what());
   } catch (...) {
-    setLastError(*handle, api::kEngineNotReady, "feed_unknown_exception", "");
+    setLastError(*handle, TALLYRIG_NOT_READY, "feed_unknown_exception", "");
   }
   return nullptr;
 }
