@@ -79,7 +79,9 @@ struct GameConfig {
   std::string detail;
 };
 
-// Never throws for bad content; ok, code and detail tell what happened.
+// Reads the game configuration document that tallyrig_set_game receives (not the
+// engine configuration document, which parseModelConfig reads). Never throws for bad
+// content; ok, code and detail tell what happened.
 GameConfig parseEngineConfig(std::string_view text);
 
 }  // namespace tallyrig::config
