@@ -5,7 +5,7 @@
 
 #include "recognition/detector/card_detector.h"
 #include "recognition/detector/embedded_model_routes.h"
-#include "recognition/detector/test_frame.h"
+#include "support/synthetic_frame.h"
 
 namespace {
 using tallyrig::detector::CardDetector;
@@ -141,16 +141,16 @@ TEST(CardDetectorRoutes, FailedLoadLeavesTheDetectorUnloaded) {
   EXPECT_FALSE(detector.loadRoutes(routes, params, nullptr));
   // The parameters are taken even when loading fails.
   EXPECT_FLOAT_EQ(detector.params().confThreshold, 0.7f);
-  tallyrig::test::TestFrame frame(320, 320);
-  EXPECT_EQ(detector.detect(frame.view(), ModelRouteKind::Packed320, nullptr).routeKind, ModelRouteKind::LegacyFull);
+  const auto frame = tallyrig::testing::SyntheticFrame::tight(320, 320);
+  EXPECT_EQ(detector.detect(frame.input(), ModelRouteKind::Packed320, nullptr).routeKind, ModelRouteKind::LegacyFull);
 }
 
 TEST(CardDetectorRoutes, EmptyListLoadsNothingButMarksLoaded) {
   CardDetector detector;
   std::string error;
   EXPECT_TRUE(detector.loadRoutes({}, DetectorParams{}, &error));
-  tallyrig::test::TestFrame frame(320, 320);
-  const auto result = detector.detect(frame.view(), ModelRouteKind::Packed320, nullptr);
+  const auto frame = tallyrig::testing::SyntheticFrame::tight(320, 320);
+  const auto result = detector.detect(frame.input(), ModelRouteKind::Packed320, nullptr);
   EXPECT_EQ(result.routeKind, ModelRouteKind::LegacyFull);
   EXPECT_TRUE(result.detections.empty());
 }

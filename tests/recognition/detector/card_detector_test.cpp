@@ -7,7 +7,7 @@
 #include "recognition/detector/card_labels.h"
 #include "recognition/detector/embedded_model_routes.h"
 #include "recognition/detector/fixture_model.h"
-#include "recognition/detector/test_frame.h"
+#include "support/synthetic_frame.h"
 
 namespace {
 using tallyrig::detector::CardDetector;
@@ -17,8 +17,8 @@ using tallyrig::detector::DetectorResult;
 using tallyrig::detector::DetectorTrace;
 using tallyrig::detector::ModelRoute;
 using tallyrig::detector::ModelRouteKind;
-using tallyrig::test::Rgb;
-using tallyrig::test::TestFrame;
+using tallyrig::testing::Rgb;
+using tallyrig::testing::SyntheticFrame;
 
 void expectParams(const DetectorParams& p, float conf, float iou, int32_t max, int32_t threads, float eps,
                   int32_t maxMs) {
@@ -40,10 +40,10 @@ TEST(CardDetector, DefaultParameters) {
 
 TEST(CardDetector, UnloadedDetectorAnswersEmptyResultAndFillsTraceThresholds) {
   CardDetector detector;
-  TestFrame frame(320, 320);
+  SyntheticFrame frame = SyntheticFrame::tight(320, 320);
   DetectorTrace trace;
   trace.candidates.push_back({});
-  const DetectorResult result = detector.detect(frame.view(), ModelRouteKind::Packed320, &trace);
+  const DetectorResult result = detector.detect(frame.input(), ModelRouteKind::Packed320, &trace);
   EXPECT_EQ(result.routeKind, ModelRouteKind::LegacyFull);
   EXPECT_TRUE(result.detections.empty());
   EXPECT_EQ(result.letterbox.scale, 1.0f);
@@ -76,10 +76,10 @@ TEST_F(LoadedDetector, FindsColouredBlocksWithTheirClass) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    TestFrame frame(c.frameW, c.frameH);
-    frame.fill(64, 128, 32, 32, c.colour);  // covers whole cells of every stride
+    SyntheticFrame frame = SyntheticFrame::tight(c.frameW, c.frameH);
+    frame.fillRect(64, 128, 32, 32, c.colour);  // covers whole cells of every stride
     DetectorTrace trace;
-    const DetectorResult result = detector_.detect(frame.view(100), c.route, &trace);
+    const DetectorResult result = detector_.detect(frame.input(100), c.route, &trace);
     EXPECT_EQ(result.routeKind, c.route);
     ASSERT_FALSE(result.detections.empty());
     for (const auto& d : result.detections) {
@@ -96,8 +96,8 @@ TEST_F(LoadedDetector, FindsColouredBlocksWithTheirClass) {
 }
 
 TEST_F(LoadedDetector, BlackFrameGivesNoDetections) {
-  TestFrame frame(1280, 720);
-  const DetectorResult result = detector_.detect(frame.view(100), ModelRouteKind::Packed640, nullptr);
+  SyntheticFrame frame = SyntheticFrame::tight(1280, 720);
+  const DetectorResult result = detector_.detect(frame.input(100), ModelRouteKind::Packed640, nullptr);
   EXPECT_EQ(result.routeKind, ModelRouteKind::Packed640);
   EXPECT_TRUE(result.detections.empty());
   EXPECT_FLOAT_EQ(result.letterbox.scale, 0.5f);
@@ -105,9 +105,9 @@ TEST_F(LoadedDetector, BlackFrameGivesNoDetections) {
 }
 
 TEST_F(LoadedDetector, DetectionOnALetterboxedFrameComesBackInCanvasFractions) {
-  TestFrame frame(1280, 720);
-  frame.fill(0, 0, 128, 128, {255, 0, 0});  // canvas pixels 0..64 x 140..204
-  const DetectorResult result = detector_.detect(frame.view(100), ModelRouteKind::Packed640, nullptr);
+  SyntheticFrame frame = SyntheticFrame::tight(1280, 720);
+  frame.fillRect(0, 0, 128, 128, {255, 0, 0});  // canvas pixels 0..64 x 140..204
+  const DetectorResult result = detector_.detect(frame.input(100), ModelRouteKind::Packed640, nullptr);
   ASSERT_FALSE(result.detections.empty());
   for (const auto& d : result.detections) {
     EXPECT_EQ(d.classId, 0);
@@ -118,8 +118,8 @@ TEST_F(LoadedDetector, DetectionOnALetterboxedFrameComesBackInCanvasFractions) {
 }
 
 TEST_F(LoadedDetector, NarrowRowStrideRunsNoModel) {
-  TestFrame frame(320, 320);
-  tallyrig::FrameInput view = frame.view(100);
+  SyntheticFrame frame = SyntheticFrame::tight(320, 320);
+  tallyrig::FrameInput view = frame.input(100);
   view.rowStride = 4 * view.width - 1;
   const DetectorResult result = detector_.detect(view, ModelRouteKind::Packed320, nullptr);
   EXPECT_EQ(result.routeKind, ModelRouteKind::Packed320);
@@ -129,9 +129,9 @@ TEST_F(LoadedDetector, NarrowRowStrideRunsNoModel) {
 }
 
 TEST_F(LoadedDetector, KindWithoutSessionAndNoLegacySessionRunsNothing) {
-  TestFrame frame(320, 320);
-  frame.fill(0, 0, 32, 32, {255, 0, 0});
-  const DetectorResult result = detector_.detect(frame.view(100), ModelRouteKind::LegacyFull, nullptr);
+  SyntheticFrame frame = SyntheticFrame::tight(320, 320);
+  frame.fillRect(0, 0, 32, 32, {255, 0, 0});
+  const DetectorResult result = detector_.detect(frame.input(100), ModelRouteKind::LegacyFull, nullptr);
   EXPECT_EQ(result.routeKind, ModelRouteKind::LegacyFull);
   EXPECT_TRUE(result.detections.empty());
 }
@@ -142,32 +142,32 @@ TEST(CardDetector, KindWithoutSessionFallsBackToLegacyFull) {
   CardDetector detector;
   std::string error;
   ASSERT_TRUE(detector.loadRoutes({legacy}, DetectorParams{}, &error)) << error;
-  TestFrame frame(640, 640);
-  frame.fill(256, 256, 64, 64, {255, 0, 0});
-  const DetectorResult result = detector.detect(frame.view(100), ModelRouteKind::Packed640, nullptr);
+  SyntheticFrame frame = SyntheticFrame::tight(640, 640);
+  frame.fillRect(256, 256, 64, 64, {255, 0, 0});
+  const DetectorResult result = detector.detect(frame.input(100), ModelRouteKind::Packed640, nullptr);
   EXPECT_EQ(result.routeKind, ModelRouteKind::LegacyFull);
   EXPECT_EQ(result.letterbox.dstWidth, 320);
   EXPECT_FALSE(result.detections.empty());
 }
 
 TEST_F(LoadedDetector, ReusesOutputOfUnchangedFramesAndSetInputReuseSwitchesItOff) {
-  TestFrame frame(320, 320);
-  frame.fill(64, 64, 32, 32, {255, 0, 0});
+  SyntheticFrame frame = SyntheticFrame::tight(320, 320);
+  frame.fillRect(64, 64, 32, 32, {255, 0, 0});
   std::vector<bool> reused;
-  for (int64_t t : {100, 166, 233}) reused.push_back(detector_.detect(frame.view(t), ModelRouteKind::Packed320, nullptr).outputReused);
+  for (int64_t t : {100, 166, 233}) reused.push_back(detector_.detect(frame.input(t), ModelRouteKind::Packed320, nullptr).outputReused);
   EXPECT_EQ(reused, (std::vector<bool>{false, false, true}));
 
   detector_.setInputReuse(0.0f, 0);
   expectParams(detector_.params(), 0.5f, 0.1f, 100, 0, 0.0f, 0);
-  const DetectorResult after = detector_.detect(frame.view(300), ModelRouteKind::Packed320, nullptr);
+  const DetectorResult after = detector_.detect(frame.input(300), ModelRouteKind::Packed320, nullptr);
   EXPECT_FALSE(after.outputReused);
   EXPECT_FALSE(after.detections.empty());
 }
 
 TEST_F(LoadedDetector, ClearUnloads) {
   detector_.clear();
-  TestFrame frame(320, 320);
-  EXPECT_EQ(detector_.detect(frame.view(100), ModelRouteKind::Packed320, nullptr).routeKind,
+  SyntheticFrame frame = SyntheticFrame::tight(320, 320);
+  EXPECT_EQ(detector_.detect(frame.input(100), ModelRouteKind::Packed320, nullptr).routeKind,
             ModelRouteKind::LegacyFull);
 }
 

@@ -9,14 +9,14 @@
 #include "recognition/detector/fixture_model.h"
 #include "recognition/detector/letterbox.h"
 #include "recognition/detector/mnn_session.h"
-#include "recognition/detector/test_frame.h"
+#include "support/synthetic_frame.h"
 
 namespace {
 using tallyrig::detector::MnnOutput;
 using tallyrig::detector::MnnSession;
 using tallyrig::detector::ModelRoute;
 using tallyrig::test::FixtureCell;
-using tallyrig::test::TestFrame;
+using tallyrig::testing::SyntheticFrame;
 
 TEST(EmbeddedModels, EveryEmbeddedModelFileLoads) {
   int loaded = 0;
@@ -48,10 +48,10 @@ TEST(FixtureModels, ForwardGivesTheKnownOutput) {
     MnnSession session;
     std::string error;
     ASSERT_TRUE(session.load(route.modelPath, route.spec, 2, &error)) << error;
-    TestFrame frame(width, height);
-    frame.fill(block.x, block.y, block.size, block.size, {255, 0, 0});
+    SyntheticFrame frame = SyntheticFrame::tight(width, height);
+    frame.fillRect(block.x, block.y, block.size, block.size, {255, 0, 0});
     const float* input =
-        session.prepareInput(frame.view(1), tallyrig::detector::computeLetterbox(width, height, route.spec));
+        session.prepareInput(frame.input(1), tallyrig::detector::computeLetterbox(width, height, route.spec));
     ASSERT_NE(input, nullptr);
     const MnnOutput output = session.run(input);
     ASSERT_TRUE(output.valid);

@@ -7,14 +7,14 @@
 
 #include "recognition/detector/letterbox.h"
 #include "recognition/detector/letterbox_tensor.h"
-#include "recognition/detector/test_frame.h"
+#include "support/synthetic_frame.h"
 
 namespace {
 using tallyrig::detector::computeLetterbox;
 using tallyrig::detector::Letterbox;
 using tallyrig::detector::ModelSpec;
 using tallyrig::detector::writeLetterboxedTensor;
-using tallyrig::test::TestFrame;
+using tallyrig::testing::SyntheticFrame;
 
 ModelSpec specOf(int32_t width, int32_t height) { return {width, height, "", ""}; }
 
@@ -95,17 +95,17 @@ TEST(LetterboxTensor, KnownPixelLandsAtItsTensorIndex) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frameW << "x" << c.frameH << " pixel " << c.pixelX << "," << c.pixelY);
-    TestFrame frame(c.frameW, c.frameH);
-    frame.fill(c.pixelX, c.pixelY, 1, 1, {255, 128, 3});
+    SyntheticFrame frame = SyntheticFrame::tight(c.frameW, c.frameH);
+    frame.fillRect(c.pixelX, c.pixelY, 1, 1, {255, 128, 3});
     const Letterbox box = computeLetterbox(c.frameW, c.frameH, specOf(c.tensorW, c.tensorH));
     std::vector<float> tensor(3 * static_cast<size_t>(c.tensorW) * c.tensorH, -1.0f);
-    writeLetterboxedTensor(frame.view(), box, c.tensorW, c.tensorH, tensor.data());
+    writeLetterboxedTensor(frame.input(), box, c.tensorW, c.tensorH, tensor.data());
     const size_t plane = static_cast<size_t>(c.tensorW) * c.tensorH;
     const size_t at = static_cast<size_t>(c.tensorY) * c.tensorW + c.tensorX;
     EXPECT_FLOAT_EQ(tensor[at], 1.0f);
     EXPECT_FLOAT_EQ(tensor[plane + at], 128.0f / 255.0f);
     EXPECT_FLOAT_EQ(tensor[2 * plane + at], 3.0f / 255.0f);
-    EXPECT_EQ(tensor, referenceTensor(frame.view(), box, c.tensorW, c.tensorH));
+    EXPECT_EQ(tensor, referenceTensor(frame.input(), box, c.tensorW, c.tensorH));
   }
 }
 
@@ -113,25 +113,25 @@ TEST(LetterboxTensor, MatchesPlainMappingOnRandomFramesWithWideRowStride) {
   std::mt19937 random(20261231);
   const int32_t sizes[][4] = {{1280, 720, 640, 640}, {333, 97, 320, 320}, {1920, 1080, 1280, 640}, {50, 400, 640, 640}};
   for (const auto& s : sizes) {
-    TestFrame frame(s[0], s[1], 4 * s[0] + 12);
+    SyntheticFrame frame = SyntheticFrame::tight(s[0], s[1], 4 * s[0] + 12);
     for (int32_t y = 0; y < s[1]; ++y) {
       for (int32_t x = 0; x < s[0]; ++x) {
-        frame.fill(x, y, 1, 1, {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+        frame.fillRect(x, y, 1, 1, {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
                                 static_cast<uint8_t>(random())});
       }
     }
     const Letterbox box = computeLetterbox(s[0], s[1], specOf(s[2], s[3]));
     std::vector<float> tensor(3 * static_cast<size_t>(s[2]) * s[3], -1.0f);
-    writeLetterboxedTensor(frame.view(), box, s[2], s[3], tensor.data());
-    EXPECT_EQ(tensor, referenceTensor(frame.view(), box, s[2], s[3])) << s[0] << "x" << s[1];
+    writeLetterboxedTensor(frame.input(), box, s[2], s[3], tensor.data());
+    EXPECT_EQ(tensor, referenceTensor(frame.input(), box, s[2], s[3])) << s[0] << "x" << s[1];
   }
 }
 
 TEST(LetterboxTensor, EmptyLetterboxGivesAllZero) {
-  TestFrame frame(4, 4);
-  frame.fill(0, 0, 4, 4, {255, 255, 255});
+  SyntheticFrame frame = SyntheticFrame::tight(4, 4);
+  frame.fillRect(0, 0, 4, 4, {255, 255, 255});
   std::vector<float> tensor(3 * 8 * 8, -1.0f);
-  writeLetterboxedTensor(frame.view(), Letterbox{}, 8, 8, tensor.data());
+  writeLetterboxedTensor(frame.input(), Letterbox{}, 8, 8, tensor.data());
   EXPECT_EQ(tensor, std::vector<float>(3 * 8 * 8, 0.0f));
 }
 

@@ -10,7 +10,7 @@
 #include "recognition/detector/letterbox.h"
 #include "recognition/detector/mnn_session.h"
 #include "recognition/detector/model_identifier.h"
-#include "recognition/detector/test_frame.h"
+#include "support/synthetic_frame.h"
 
 namespace {
 using tallyrig::detector::builtinClassOrderDigest;
@@ -20,7 +20,7 @@ using tallyrig::detector::MnnOutput;
 using tallyrig::detector::MnnSession;
 using tallyrig::detector::MnnSessionOptions;
 using tallyrig::detector::ModelSpec;
-using tallyrig::test::TestFrame;
+using tallyrig::testing::SyntheticFrame;
 
 const std::string kModelDir = std::string(TALLYRIG_TEST_DATA_DIR) + "/models/";
 const ModelSpec kSpec320{320, 320, builtinLabelSetId(), builtinClassOrderDigest()};
@@ -30,17 +30,17 @@ const ModelSpec kSpec320{320, 320, builtinLabelSetId(), builtinClassOrderDigest(
 enum class Picture { A, ANearly, B, AWideStride, Small };
 
 struct Pictures {
-  TestFrame a{320, 240};
-  TestFrame aNearly{320, 240};
-  TestFrame b{320, 240};
-  TestFrame aWide{320, 240, 4 * 320 + 16};
-  TestFrame small{160, 240};
+  SyntheticFrame a = SyntheticFrame::tight(320, 240);
+  SyntheticFrame aNearly = SyntheticFrame::tight(320, 240);
+  SyntheticFrame b = SyntheticFrame::tight(320, 240);
+  SyntheticFrame aWide = SyntheticFrame::tight(320, 240, 4 * 320 + 16);
+  SyntheticFrame small = SyntheticFrame::tight(160, 240);
   Pictures() {
-    for (TestFrame* f : {&a, &aNearly, &aWide}) f->fill(10, 10, 100, 100, {200, 30, 30});
-    aNearly.fill(0, 0, 1, 1, {255, 255, 255});
-    b.fill(0, 0, 320, 240, {250, 250, 250});
+    for (SyntheticFrame* f : {&a, &aNearly, &aWide}) f->fillRect(10, 10, 100, 100, {200, 30, 30});
+    aNearly.fillRect(0, 0, 1, 1, {255, 255, 255});
+    b.fillRect(0, 0, 320, 240, {250, 250, 250});
   }
-  const TestFrame& of(Picture p) const {
+  const SyntheticFrame& of(Picture p) const {
     switch (p) {
       case Picture::A: return a;
       case Picture::ANearly: return aNearly;
@@ -63,7 +63,7 @@ void runChain(MnnSession& session, const std::vector<Step>& steps) {
   const Pictures pictures;
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "step " << i);
-    const tallyrig::FrameInput frame = pictures.of(steps[i].picture).view(steps[i].timestampMs);
+    const tallyrig::FrameInput frame = pictures.of(steps[i].picture).input(steps[i].timestampMs);
     const float* input = session.prepareInput(frame, computeLetterbox(frame.width, frame.height, kSpec320));
     ASSERT_NE(input, nullptr);
     const MnnOutput output = session.run(input);
@@ -143,7 +143,7 @@ TEST(MnnSessionInputReuse, InvalidOutputIsNeverReused) {
   MnnSession session = loadedSession("rows36-320.onnx", 0.01f);
   const Pictures pictures;
   for (int64_t t : {100, 166, 233, 300}) {
-    const auto frame = pictures.a.view(t);
+    const auto frame = pictures.a.input(t);
     const float* input = session.prepareInput(frame, computeLetterbox(320, 240, kSpec320));
     ASSERT_NE(input, nullptr);
     EXPECT_FALSE(session.run(input).valid);
@@ -166,7 +166,7 @@ TEST(MnnSession, OutputValidity) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     MnnSession session = loadedSession(c.file, 0.0f);
-    const float* input = session.prepareInput(pictures.a.view(1), computeLetterbox(320, 240, kSpec320));
+    const float* input = session.prepareInput(pictures.a.input(1), computeLetterbox(320, 240, kSpec320));
     const MnnOutput output = session.run(input);
     EXPECT_EQ(output.shape, c.shape);
     EXPECT_EQ(output.valid, c.valid);
@@ -178,8 +178,8 @@ TEST(MnnSession, LoadFailuresAndUnloadedAnswers) {
   MnnSession session;
   EXPECT_EQ(session.lastInputDiff(), 0.0);
   EXPECT_FALSE(session.lastOutputReused());
-  const TestFrame frame(320, 320);
-  EXPECT_EQ(session.prepareInput(frame.view(1), computeLetterbox(320, 320, kSpec320)), nullptr);
+  const SyntheticFrame frame = SyntheticFrame::tight(320, 320);
+  EXPECT_EQ(session.prepareInput(frame.input(1), computeLetterbox(320, 320, kSpec320)), nullptr);
   EXPECT_FALSE(session.run(nullptr).valid);
 
   struct Case {
@@ -209,26 +209,26 @@ TEST(MnnSession, LoadFailuresAndUnloadedAnswers) {
                                 : session.load(c.path, c.spec, 1, &error);
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, c.error);
-    EXPECT_EQ(session.prepareInput(frame.view(1), computeLetterbox(320, 320, kSpec320)), nullptr);
+    EXPECT_EQ(session.prepareInput(frame.input(1), computeLetterbox(320, 320, kSpec320)), nullptr);
   }
 }
 
 TEST(MnnSession, ResetUnloadsAndBadFramesPrepareNothing) {
   MnnSession session = loadedSession("packed-320.onnx", 0.0f);
-  const TestFrame frame(320, 320);
+  const SyntheticFrame frame = SyntheticFrame::tight(320, 320);
   const auto box = computeLetterbox(320, 320, kSpec320);
-  tallyrig::FrameInput bad = frame.view(1);
+  tallyrig::FrameInput bad = frame.input(1);
   bad.rowStride = 4 * 320 - 4;
   EXPECT_EQ(session.prepareInput(bad, box), nullptr);
-  bad = frame.view(1);
+  bad = frame.input(1);
   bad.pixels = nullptr;
   EXPECT_EQ(session.prepareInput(bad, box), nullptr);
-  bad = frame.view(1);
+  bad = frame.input(1);
   bad.height = 0;
   EXPECT_EQ(session.prepareInput(bad, box), nullptr);
-  EXPECT_NE(session.prepareInput(frame.view(1), box), nullptr);
+  EXPECT_NE(session.prepareInput(frame.input(1), box), nullptr);
   session.reset();
-  EXPECT_EQ(session.prepareInput(frame.view(1), box), nullptr);
+  EXPECT_EQ(session.prepareInput(frame.input(1), box), nullptr);
 }
 
 // OpenCV's thread count is process-wide, so each session sets its own before a forward.
@@ -238,13 +238,13 @@ TEST(MnnSession, ForwardRunsWithTheSessionsThreadCount) {
   const struct {
     int32_t requested, expected;
   } cases[] = {{3, 3}, {1, 1}, {0, automatic}, {-2, automatic}};
-  const TestFrame frame(320, 320);
+  const SyntheticFrame frame = SyntheticFrame::tight(320, 320);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.requested);
     MnnSession session;
     ASSERT_TRUE(session.load(kModelDir + "packed-320.onnx", kSpec320, c.requested, nullptr));
     cv::setNumThreads(2);
-    session.run(session.prepareInput(frame.view(1), computeLetterbox(320, 320, kSpec320)));
+    session.run(session.prepareInput(frame.input(1), computeLetterbox(320, 320, kSpec320)));
     EXPECT_EQ(cv::getNumThreads(), c.expected);
   }
 }

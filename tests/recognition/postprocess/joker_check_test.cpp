@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recognition/postprocess/joker_check.h"
+#include "support/synthetic_frame.h"
 
 namespace {
 using tallyrig::postprocess::CardDetection;
@@ -15,9 +16,8 @@ using tallyrig::postprocess::JokerReport;
 using tallyrig::postprocess::reclassifyJokers;
 using tallyrig::FrameInput;
 
-struct Rgb {
-  uint8_t r, g, b;
-};
+using tallyrig::testing::Rgb;
+using tallyrig::testing::SyntheticFrame;
 
 const Rgb kWhite{255, 255, 255};
 const Rgb kRed{200, 30, 30};    // redness 170
@@ -26,26 +26,15 @@ const Rgb kBlack{30, 30, 30};   // redness 0
 const Rgb kRedness23{73, 50, 50};
 const Rgb kRedness24{74, 50, 48};
 
-struct Image {
-  int width, height;
-  std::vector<uint8_t> bytes;
-  Image(int w, int h, const std::function<Rgb(int, int)>& paint) : width(w), height(h) {
-    bytes.resize(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const Rgb c = paint(x, y);
-        uint8_t* p = &bytes[(static_cast<size_t>(y) * w + x) * 4];
-        p[0] = c.r;
-        p[1] = c.g;
-        p[2] = c.b;
-        p[3] = 255;
-      }
-  }
-  FrameInput input() const { return {bytes.data(), width, height, 4 * width, 0}; }
-};
+// A tightly packed picture whose every pixel paint(x, y) gives.
+SyntheticFrame painted(int width, int height, const std::function<Rgb(int, int)>& paint) {
+  SyntheticFrame frame = SyntheticFrame::tight(width, height);
+  frame.paint(paint);
+  return frame;
+}
 
-Image uniform(Rgb c, int side = 100) {
-  return Image(side, side, [c](int, int) { return c; });
+SyntheticFrame uniform(Rgb c, int side = 100) {
+  return painted(side, side, [c](int, int) { return c; });
 }
 
 CardDetection joker(const char* label, float x = 0.0f, float y = 0.0f, float w = 1.0f, float h = 1.0f) {
@@ -62,10 +51,10 @@ CardDetection joker(const char* label, float x = 0.0f, float y = 0.0f, float w =
 TEST(JokerReclassifier, RednessThreshold) {
   // 120 px square: inner box 18..102, 42 sample rows; the upper 21 and the lower 21
   // sit in one luminance bin with redness 23 and 24, so the darkest fifth averages 23.5.
-  const Image half(120, 120, [](int, int y) { return y < 60 ? kRedness23 : kRedness24; });
+  const SyntheticFrame half = painted(120, 120, [](int, int y) { return y < 60 ? kRedness23 : kRedness24; });
   struct Case {
     const char* what;
-    Image image;
+    SyntheticFrame image;
     const char* label;
     double score;
   };
@@ -88,27 +77,27 @@ TEST(JokerReclassifier, OnlyTheDarkestFifthCounts) {
   // A black figure on a pink card face: the face is very red but light; the figure,
   // a quarter of the samples, decides.
   const Rgb pink{255, 180, 180};
-  const Image blackOnPink(100, 100, [&](int x, int) { return x < 40 ? kBlack : pink; });
+  const SyntheticFrame blackOnPink = painted(100, 100, [&](int x, int) { return x < 40 ? kBlack : pink; });
   auto verdict = joker_reclassifier(blackOnPink.input(), 0, 0, 1, 1);
   ASSERT_TRUE(verdict);
   EXPECT_EQ(verdict->label, "X");
   EXPECT_DOUBLE_EQ(verdict->score, 0.0);
 
-  const Image redOnWhite(100, 100, [](int x, int) { return x < 40 ? kRed : kWhite; });
+  const SyntheticFrame redOnWhite = painted(100, 100, [](int x, int) { return x < 40 ? kRed : kWhite; });
   verdict = joker_reclassifier(redOnWhite.input(), 0, 0, 1, 1);
   ASSERT_TRUE(verdict);
   EXPECT_EQ(verdict->label, "D");
   EXPECT_DOUBLE_EQ(verdict->score, 170.0);
 
   // The smallest box, 4 x 4, has 16 samples, so its 3 darkest decide.
-  const Image tiny(4, 4, [](int x, int y) { return y == 0 && x < 3 ? kRed : kWhite; });
+  const SyntheticFrame tiny = painted(4, 4, [](int x, int y) { return y == 0 && x < 3 ? kRed : kWhite; });
   verdict = joker_reclassifier(tiny.input(), 0, 0, 1, 1);
   ASSERT_TRUE(verdict);
   EXPECT_DOUBLE_EQ(verdict->score, 170.0);
 }
 
 TEST(JokerReclassifier, BoxesThatGiveNoVerdict) {
-  const Image image = uniform(kRed);
+  const SyntheticFrame image = uniform(kRed);
   struct Case {
     const char* what;
     float x, y, w, h;
@@ -136,7 +125,7 @@ TEST(JokerReclassifier, BoxesThatGiveNoVerdict) {
 TEST(JokerReclassifier, BoxPartlyOutsideIsClampedToTheImage) {
   // Left half red, right half white: a box hanging off the left edge sees only red,
   // one hanging off the right edge only white.
-  const Image image(100, 100, [](int x, int) { return x < 50 ? kRed : kWhite; });
+  const SyntheticFrame image = painted(100, 100, [](int x, int) { return x < 50 ? kRed : kWhite; });
   auto verdict = joker_reclassifier(image.input(), -0.5f, -0.5f, 1.0f, 2.0f);
   ASSERT_TRUE(verdict);
   EXPECT_EQ(verdict->label, "D");
@@ -146,7 +135,7 @@ TEST(JokerReclassifier, BoxPartlyOutsideIsClampedToTheImage) {
 }
 
 TEST(JokerReclassifier, NonFiniteBoundsThrow) {
-  const Image image = uniform(kRed);
+  const SyntheticFrame image = uniform(kRed);
   const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                           -std::numeric_limits<float>::infinity()};
   for (float bad : values) {
@@ -165,7 +154,7 @@ TEST(JokerReclassifier, NonFiniteBoundsThrow) {
 
 TEST(ReclassifyJokers, CorrectsLabelsAndReports) {
   // Left half red, right half black: boxes on either half.
-  const Image image(200, 100, [](int x, int) { return x < 100 ? kRed : kBlack; });
+  const SyntheticFrame image = painted(200, 100, [](int x, int) { return x < 100 ? kRed : kBlack; });
   std::vector<CardDetection> detections = {
       joker("X", 0.0f, 0.0f, 0.5f, 1.0f),      // red: X -> D
       joker("D", 0.5f, 0.0f, 0.5f, 1.0f),      // black: D -> X
@@ -224,7 +213,7 @@ TEST(ReclassifyJokers, CorrectsLabelsAndReports) {
 }
 
 TEST(ReclassifyJokers, NearThresholdAndNoReport) {
-  const Image image(120, 120, [](int, int y) { return y < 60 ? kRedness23 : kRedness24; });
+  const SyntheticFrame image = painted(120, 120, [](int, int y) { return y < 60 ? kRedness23 : kRedness24; });
   std::vector<CardDetection> detections = {joker("X")};
   JokerReport report;
   reclassifyJokers(image.input(), detections, &report);
@@ -234,7 +223,7 @@ TEST(ReclassifyJokers, NearThresholdAndNoReport) {
   EXPECT_DOUBLE_EQ(*report.minThresholdDistance, 0.5);
 
   detections = {joker("D")};
-  const Image black = uniform(kBlack);
+  const SyntheticFrame black = uniform(kBlack);
   reclassifyJokers(black.input(), detections, nullptr);
   EXPECT_EQ(detections[0].label, "X");
   EXPECT_EQ(detections[0].classId, 27);
