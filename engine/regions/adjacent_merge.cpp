@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/box_overlap.h"
 #include "regions/box_support.h"
 
 namespace tallyrig::regions {
@@ -32,9 +33,7 @@ PairGeometry measurePair(const RawRegion& a, const RawRegion& b) {
     const int64_t intersection = g.overlapWidth * g.overlapHeight;
     const int64_t smaller = std::min(areaOf(a), areaOf(b));
     g.containment = static_cast<double>(intersection) / std::max<int64_t>(1, smaller);
-    int64_t unionArea = areaOf(a) + areaOf(b) - intersection;
-    if (unionArea < 2) unionArea = 1;
-    g.iou = static_cast<double>(intersection) / static_cast<double>(unionArea);
+    g.iou = intersectionOverUnion(PixelRect{a.x, a.y, a.w, a.h}, PixelRect{b.x, b.y, b.w, b.h});
   }
   return g;
 }

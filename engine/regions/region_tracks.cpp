@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/box_overlap.h"
 #include "regions/box_support.h"
 #include "regions/excluded_rects.h"
 
@@ -35,13 +36,6 @@ struct Overlap {
 Overlap overlapOf(const PixelRect& a, const PixelRect& b) {
   return {std::min(int64_t{a.x} + a.width, int64_t{b.x} + b.width) - std::max(a.x, b.x),
           std::min(int64_t{a.y} + a.height, int64_t{b.y} + b.height) - std::max(a.y, b.y)};
-}
-
-double iouOf(const PixelRect& a, const PixelRect& b) {
-  const int64_t intersection = overlapOf(a, b).area();
-  if (intersection == 0) return 0.0;
-  return static_cast<double>(intersection) /
-         static_cast<double>(std::max<int64_t>(1, areaOf(a) + areaOf(b) - intersection));
 }
 
 // Share of a re-measured box's points that are active; 0 for a box without points.
@@ -146,7 +140,7 @@ int TrackUpdate::bestTrackFor(size_t i) {
   double bestIou = 0.0;
   for (size_t j = 0; j < existingTracks_; ++j) {
     if (trackMatched_[j]) continue;
-    const double iou = iouOf(region, tracks_[j].box);
+    const double iou = intersectionOverUnion(region, tracks_[j].box);
     if (iou >= matchIouMin_ && iou >= bestIou) {
       best = static_cast<int>(j);
       bestIou = iou;
@@ -176,7 +170,7 @@ void TrackUpdate::matchRegion(size_t i) {
   const double areaChange =
       static_cast<double>(std::llabs(regionArea - trackArea)) / static_cast<double>(larger);
   const double overlapScore =
-      std::max(iouOf(box, track.box),
+      std::max(intersectionOverUnion(box, track.box),
                static_cast<double>(overlapOf(box, track.box).area()) / static_cast<double>(larger));
   const bool stableStep =
       areaChange <= settings_.stableAreaChangeMax && overlapScore >= matchIouMin_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "common/box_overlap.h"
 #include "recognition/detector/card_labels.h"
 
 namespace tallyrig::detector {
@@ -55,14 +56,8 @@ bool clampBox(float& cx, float& cy, float& w, float& h) {
   return true;
 }
 
-float intersectionOverUnion(const RawDetection& a, const RawDetection& b) {
-  const float left = std::max(a.cx - a.w / 2.0f, b.cx - b.w / 2.0f);
-  const float right = std::min(a.cx + a.w / 2.0f, b.cx + b.w / 2.0f);
-  const float top = std::max(a.cy - a.h / 2.0f, b.cy - b.h / 2.0f);
-  const float bottom = std::min(a.cy + a.h / 2.0f, b.cy + b.h / 2.0f);
-  const float intersection = std::max(0.0f, right - left) * std::max(0.0f, bottom - top);
-  const float unionArea = a.w * a.h + b.w * b.h - intersection;
-  return unionArea > 0.0f ? intersection / unionArea : 0.0f;
+double overlapOf(const RawDetection& a, const RawDetection& b) {
+  return intersectionOverUnion(edgesOfCentred(a.cx, a.cy, a.w, a.h), edgesOfCentred(b.cx, b.cy, b.w, b.h));
 }
 
 DetectorCandidate candidateOf(const RawDetection& d) { return {d.classId, d.score, d.cx, d.cy, d.w, d.h}; }
@@ -109,7 +104,7 @@ std::vector<RawDetection> decodeDetections(const float* data, const std::vector<
   std::vector<RawDetection> kept;
   for (const RawDetection& detection : found) {
     const bool overlaps = std::any_of(kept.begin(), kept.end(), [&](const RawDetection& k) {
-      return intersectionOverUnion(detection, k) > params.nmsIouThreshold;
+      return overlapOf(detection, k) > params.nmsIouThreshold;
     });
     if (overlaps) {
       if (trace != nullptr) trace->suppressed.push_back(candidateOf(detection));
