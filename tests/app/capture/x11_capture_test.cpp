@@ -1,0 +1,248 @@
+// The capture on a real X server (run under tests/support/desktop-session.sh: a private
+// Xvfb with openbox): picking by synthetic input, exact pixels through Composite also
+// when covered, window-state reports, cropping at the screen edge, the screenshot.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/capture/capture_test_support.h"
+#include "capture/desktop_duplication_source.h"
+#include "platform/x11_window_state.h"
+#include "support/pattern_window_process.h"
+#include "support/synthetic_frame.h"
+
+namespace {
+
+using capture_test::FrameRecorder;
+using capture_test::okEvent;
+using capture_test::StateRecorder;
+using capture_test::waitFor;
+using tallyrig::testing::PatternWindowOptions;
+using tallyrig::testing::PatternWindowProcess;
+using tallyrig::testing::SyntheticFrame;
+
+int run(const std::string& command) { return std::system(command.c_str()); }
+
+class X11CaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr) << "run under tests/support/desktop-session.sh";
+  }
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+  }
+
+  std::unique_ptr<PatternWindowProcess> openWindow(const PatternWindowOptions& options) {
+    auto window = std::make_unique<PatternWindowProcess>(PATTERN_WINDOW_PROGRAM, options);
+    EXPECT_NE(window->window(), 0u) << "the pattern window did not come up";
+    // Let the window manager finish placing and decorating it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return window;
+  }
+
+  ScreenRect frameOf(NativeWindow window) {
+    return readWindowState(display_, window).frame.value_or(ScreenRect{});
+  }
+
+  // The client area's top-left corner on the root window.
+  std::pair<int, int> clientOrigin(NativeWindow window) {
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(display_, static_cast<Window>(window), DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y};
+  }
+
+  // Pattern pixels of the client area that differ in the frame, whose pixel (0, 0) lies
+  // at `frameOrigin` on the root window; only client pixels inside the frame count.
+  static int mismatches(const cv::Mat& frame, std::pair<int, int> frameOrigin, std::pair<int, int> client,
+                        const PatternWindowOptions& options, int* compared = nullptr) {
+    int bad = 0, seen = 0;
+    for (int cy = 0; cy < options.height; ++cy) {
+      for (int cx = 0; cx < options.width; ++cx) {
+        const int fx = client.first + cx - frameOrigin.first;
+        const int fy = client.second + cy - frameOrigin.second;
+        if (fx < 0 || fy < 0 || fx >= frame.cols || fy >= frame.rows) continue;
+        const auto expected = SyntheticFrame::capturePatternColour(cx, cy, options.seed);
+        const cv::Vec3b got = frame.at<cv::Vec3b>(fy, fx);
+        ++seen;
+        if (got != cv::Vec3b(expected.b, expected.g, expected.r)) ++bad;
+      }
+    }
+    if (compared) *compared = seen;
+    return bad;
+  }
+
+  Display* display_ = nullptr;
+};
+
+// Waits until the picker's overlay is up, so synthetic input reaches it.
+bool waitForPickerOverlay() {
+  return waitFor([] { return run("xdotool search --name 'TallyRig Window Picker' >/dev/null 2>&1") == 0; }, 10000);
+}
+
+TEST_F(X11CaptureTest, PicksTheWindowUnderASyntheticClickAndCancelsWithEscape) {
+  PatternWindowOptions options;
+  options.title = "pick target";
+  options.x = 300, options.y = 200, options.width = 400, options.height = 300;
+  auto target = openWindow(options);
+  const ScreenRect frame = frameOf(target->window());
+  ASSERT_FALSE(frame.empty());
+  const int centreX = (frame.left + frame.right) / 2, centreY = (frame.top + frame.bottom) / 2;
+
+  DesktopDuplicationSource source;
+  bool selected = false;
+  std::thread picking([&] { selected = source.selectTargetWindow(0); });
+  ASSERT_TRUE(waitForPickerOverlay());
+  run("xdotool mousemove 50 50 mousemove " + std::to_string(centreX) + " " + std::to_string(centreY));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The overlay as the user sees it: dimmed screen, the target bright and framed.
+  run("xwd -root -silent 2>/dev/null | convert xwd:- picker_overlay.png 2>/dev/null");
+  run("xdotool click 1");
+  picking.join();
+  EXPECT_TRUE(selected);
+  EXPECT_EQ(source.targetWindow(), target->window());
+
+  ::testing::internal::CaptureStderr();
+  std::thread cancelling([&] { selected = source.selectTargetWindow(0); });
+  ASSERT_TRUE(waitForPickerOverlay());
+  run("xdotool mousemove " + std::to_string(centreX) + " " + std::to_string(centreY) + " key Escape");
+  cancelling.join();
+  EXPECT_FALSE(selected);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[选窗] 已取消\n");
+}
+
+TEST_F(X11CaptureTest, PatternArrivesExactlyAtTheEnginesPaceAlsoWhenCovered) {
+  PatternWindowOptions options;
+  options.title = "pattern target";
+  options.x = 200, options.y = 150, options.width = 640, options.height = 360, options.seed = 7;
+  auto target = openWindow(options);
+  const NativeWindow window = target->window();
+  DesktopDuplicationSource source(nullptr, [window] { return window; });
+  constexpr int kDelayMs = 50;
+  FrameRecorder frames(source, okEvent(kDelayMs));
+  ASSERT_TRUE(source.selectTargetWindow(0));
+  ASSERT_TRUE(source.start());
+  ASSERT_TRUE(frames.waitForCount(4, 5000));
+
+  const ScreenRect frame = frameOf(window);
+  const cv::Mat first = frames.frame(0);
+  EXPECT_EQ(first.size(), cv::Size(frame.width(), frame.height()));
+  cv::imwrite("captured_frame.png", first);
+  int compared = 0;
+  EXPECT_EQ(mismatches(first, {frame.left, frame.top}, clientOrigin(window), options, &compared), 0);
+  EXPECT_EQ(compared, options.width * options.height);
+  for (double gap : frames.gapsMs()) EXPECT_GE(gap, kDelayMs - 2);
+
+  PatternWindowOptions cover;
+  cover.title = "cover";
+  cover.x = 400, cover.y = 250, cover.width = 500, cover.height = 300, cover.seed = 99;
+  auto covering = openWindow(cover);
+  const size_t before = frames.count();
+  ASSERT_TRUE(frames.waitForCount(before + 2, 5000));
+  const cv::Mat covered = frames.last();
+  cv::imwrite("captured_frame_covered.png", covered);
+  EXPECT_EQ(mismatches(covered, {frame.left, frame.top}, clientOrigin(window), options), 0);
+  source.stop();
+  source.stopWindowStateMonitor();
+}
+
+TEST_F(X11CaptureTest, MinimiseRestoreAndCloseAreReportedOnceEach) {
+  PatternWindowOptions options;
+  options.title = "state target";
+  auto target = openWindow(options);
+  const NativeWindow window = target->window();
+  DesktopDuplicationSource source(nullptr, [window] { return window; });
+  FrameRecorder frames(source, okEvent(30));
+  StateRecorder states(source);
+  ASSERT_TRUE(source.selectTargetWindow(0));
+  ASSERT_TRUE(source.start());
+  ASSERT_TRUE(frames.waitForCount(1, 5000));
+
+  run("xdotool windowminimize " + std::to_string(window));
+  ASSERT_TRUE(waitFor([&] { return states.countOf("minimized") == 1; }, 5000));
+  const size_t minimised = frames.count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LE(frames.count(), minimised + 1);
+
+  run("xdotool windowactivate " + std::to_string(window));
+  ASSERT_TRUE(waitFor([&] { return states.countOf("restored") == 1; }, 5000));
+  EXPECT_TRUE(frames.waitForCount(minimised + 2, 5000));
+
+  ::testing::internal::CaptureStderr();
+  target->close();
+  ASSERT_TRUE(waitFor([&] { return states.countOf("closed") == 1; }, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[捕获] 目标窗口已销毁\n");
+  EXPECT_EQ(states.states(), (std::vector<std::string>{"minimized", "restored", "closed"}));
+  EXPECT_FALSE(source.start());
+  source.stop();
+}
+
+TEST_F(X11CaptureTest, WindowHalfOffScreenIsCroppedAndWhollyOffGivesNoFrame) {
+  PatternWindowOptions options;
+  options.title = "edge target";
+  options.overrideRedirect = true;  // the window manager would pull it back on screen
+  options.x = -200, options.y = 100, options.width = 400, options.height = 300, options.seed = 3;
+  auto target = openWindow(options);
+  const NativeWindow window = target->window();
+  DesktopDuplicationSource source(nullptr, [window] { return window; });
+  FrameRecorder frames(source, okEvent(20));
+  ASSERT_TRUE(source.selectTargetWindow(0));
+  ASSERT_TRUE(source.start());
+  ASSERT_TRUE(frames.waitForCount(1, 5000));
+  const cv::Mat cropped = frames.frame(0);
+  EXPECT_EQ(cropped.size(), cv::Size(200, 300));
+  int compared = 0;
+  EXPECT_EQ(mismatches(cropped, {0, 100}, {-200, 100}, options, &compared), 0);
+  EXPECT_EQ(compared, 200 * 300);
+
+  ASSERT_TRUE(target->move(-1000, 100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const size_t gone = frames.count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(frames.count(), gone);
+  source.stop();
+  source.stopWindowStateMonitor();
+}
+
+TEST_F(X11CaptureTest, ScreenshotIsTheWindowAloneWithTheFramesSize) {
+  PatternWindowOptions options;
+  options.title = "screenshot target";
+  options.x = 150, options.y = 120, options.width = 480, options.height = 270, options.seed = 11;
+  auto target = openWindow(options);
+  const NativeWindow window = target->window();
+  PatternWindowOptions cover;
+  cover.title = "screenshot cover";
+  cover.x = 300, cover.y = 200, cover.width = 300, cover.height = 200, cover.seed = 12;
+  auto covering = openWindow(cover);
+
+  DesktopDuplicationSource source(nullptr, [window] { return window; });
+  FrameRecorder frames(source, std::nullopt);
+  ASSERT_TRUE(source.selectTargetWindow(0));
+  ::testing::internal::CaptureStderr();
+  const std::vector<uint8_t> png = source.captureScreenshotPng();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(png.empty());
+  const cv::Mat picture = cv::imdecode(png, cv::IMREAD_COLOR);
+  cv::imwrite("screenshot.png", picture);
+  const ScreenRect frame = frameOf(window);
+  EXPECT_EQ(log, "[截图] PrintWindow " + std::to_string(frame.width()) + "x" + std::to_string(frame.height()) +
+                     " png=" + std::to_string(png.size()) + "B\n");
+  EXPECT_EQ(mismatches(picture, {frame.left, frame.top}, clientOrigin(window), options), 0);
+
+  ASSERT_TRUE(source.start());
+  ASSERT_TRUE(frames.waitForCount(1, 5000));
+  source.stop();
+  source.stopWindowStateMonitor();
+  EXPECT_EQ(frames.frame(0).size(), picture.size());
+}
+
+}  // namespace
