@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "app/capture/capture_test_support.h"
 #include "capture/desktop_duplication_source.h"
@@ -80,6 +82,20 @@ class X11CaptureTest : public ::testing::Test {
     return bad;
   }
 
+  // The whole screen as a PNG next to the test, to look at.
+  cv::Mat saveScreen(const std::string& path) {
+    const int screen = DefaultScreen(display_);
+    const int width = DisplayWidth(display_, screen), height = DisplayHeight(display_, screen);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return {};
+    const cv::Mat bgra(height, width, CV_8UC4, image->data, static_cast<size_t>(image->bytes_per_line));
+    cv::Mat bgr;
+    cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+    cv::imwrite(path, bgr);
+    XDestroyImage(image);
+    return bgr;
+  }
+
   Display* display_ = nullptr;
 };
 
@@ -93,8 +109,14 @@ TEST_F(X11CaptureTest, PicksTheWindowUnderASyntheticClickAndCancelsWithEscape) {
   options.title = "pick target";
   options.x = 300, options.y = 200, options.width = 400, options.height = 300;
   auto target = openWindow(options);
+  PatternWindowOptions neighbourOptions;
+  neighbourOptions.title = "pick neighbour";
+  neighbourOptions.x = 1000, neighbourOptions.y = 300, neighbourOptions.width = 300, neighbourOptions.height = 200;
+  neighbourOptions.seed = 5;
+  auto neighbour = openWindow(neighbourOptions);
   const ScreenRect frame = frameOf(target->window());
   ASSERT_FALSE(frame.empty());
+  const auto neighbourClient = clientOrigin(neighbour->window());
   const int centreX = (frame.left + frame.right) / 2, centreY = (frame.top + frame.bottom) / 2;
 
   DesktopDuplicationSource source;
@@ -104,7 +126,19 @@ TEST_F(X11CaptureTest, PicksTheWindowUnderASyntheticClickAndCancelsWithEscape) {
   run("xdotool mousemove 50 50 mousemove " + std::to_string(centreX) + " " + std::to_string(centreY));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // The overlay as the user sees it: dimmed screen, the target bright and framed.
-  run("xwd -root -silent 2>/dev/null | convert xwd:- picker_overlay.png 2>/dev/null");
+  const cv::Mat overlay = saveScreen("picker_overlay.png");
+  ASSERT_FALSE(overlay.empty());
+  // The hovered window's frame edge is drawn in the highlight colour (B, G, R order).
+  EXPECT_EQ(overlay.at<cv::Vec3b>(centreY, frame.left), cv::Vec3b(255, 166, 0));
+  EXPECT_EQ(overlay.at<cv::Vec3b>(centreY, frame.left + 2), cv::Vec3b(255, 166, 0));
+  // Inside it the frozen picture is bright, elsewhere dimmed.
+  const auto [clientX, clientY] = clientOrigin(target->window());
+  const auto bright = SyntheticFrame::capturePatternColour(50, 40, options.seed);
+  EXPECT_EQ(overlay.at<cv::Vec3b>(clientY + 40, clientX + 50), cv::Vec3b(bright.b, bright.g, bright.r));
+  const auto plain = SyntheticFrame::capturePatternColour(20, 30, neighbourOptions.seed);
+  const auto dim = [](uint8_t v) { return static_cast<uint8_t>(static_cast<float>(v) * 0.55f); };
+  EXPECT_EQ(overlay.at<cv::Vec3b>(neighbourClient.second + 30, neighbourClient.first + 20),
+            cv::Vec3b(dim(plain.b), dim(plain.g), dim(plain.r)));
   run("xdotool click 1");
   picking.join();
   EXPECT_TRUE(selected);
