@@ -45,6 +45,8 @@ struct SelectionCase {
   NativeWindow target;
 };
 
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
+
 class SelectionTest : public SourceFixture, public ::testing::WithParamInterface<SelectionCase> {};
 
 TEST_P(SelectionTest, ReportsTheOutcomeAndStartFollowsIt) {
@@ -123,6 +125,8 @@ struct CropCase {
   ScreenRect frame;
   cv::Size expected;  // empty: no frame at all
 };
+
+void PrintTo(const CropCase& c, std::ostream* os) { *os << c.name; }
 
 class CropTest : public SourceFixture, public ::testing::WithParamInterface<CropCase> {};
 
