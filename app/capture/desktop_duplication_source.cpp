@@ -32,6 +32,13 @@ bool DesktopDuplicationSource::start() {
   // A destroyed target would start threads that capture nothing while start answers true.
   if (!desktop_->queryWindow(targetWindow_).exists) return false;
   joinCaptureThreads();  // threads of a capture that ended on its own
+  {
+    // stop() and answers that came after it leave a release pending; a new pacer taking
+    // it apart from start's own would run two captures side by side.
+    std::lock_guard lock(scheduleMutex_);
+    scheduled_ = false;
+    pendingDelayMs_ = 0;
+  }
   pacerStop_ = false;
   running_ = true;
   lastFrameRect_ = {};

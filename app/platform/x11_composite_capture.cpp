@@ -28,13 +28,16 @@ bool redirectWindowOnce(Display* display, Window topLevel) {
     std::lock_guard lock(redirectedMutex);
     const auto key = std::make_pair(display, topLevel);
     if (std::find(redirected.begin(), redirected.end(), key) != redirected.end()) return false;
-    // A closed connection's entries may be reused by a new one at the same address; the
-    // worst case is one missed repaint pause.
     redirected.push_back(key);
   }
   X11ErrorTrap trap(display);
   XCompositeRedirectWindow(display, topLevel, CompositeRedirectAutomatic);
   return trap.sync() == 0;
+}
+
+void forgetRedirections(Display* display) {
+  std::lock_guard lock(redirectedMutex);
+  std::erase_if(redirected, [display](const auto& entry) { return entry.first == display; });
 }
 
 bool readWindowPixmap(Display* display, Window topLevel, const ScreenRect& area, X11ShmImage& image) {

@@ -13,6 +13,10 @@
 // done now (the window's client then needs a moment to repaint the new pixmap).
 bool redirectWindowOnce(Display* display, Window topLevel);
 
+// Called when a connection closes: its redirections end with it, and a new connection
+// may get the same address.
+void forgetRedirections(Display* display);
+
 // Reads the area (root-window coordinates) of the redirected top-level window into the
 // image. False when the area is not wholly inside the window or the server refuses
 // (BadMatch for an unmapped window).

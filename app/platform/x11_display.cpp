@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/x11_composite_capture.h"
 #include "platform/x11_error_trap.h"
 
 X11Display X11Display::open() {
@@ -21,6 +22,7 @@ X11Display& X11Display::operator=(X11Display&& other) noexcept {
 
 X11Display::~X11Display() {
   if (!display_) return;
+  forgetRedirections(display_);
   unregisterTrappedDisplay(display_);
   XCloseDisplay(display_);
 }

@@ -87,6 +87,25 @@ TEST_F(SourceFixture, DeliversTheWindowBoxAsNewBgrPictures) {
   EXPECT_EQ(cv::norm(frame, expected, cv::NORM_INF), 0.0);
 }
 
+// A release left over from the previous run must not start a second chain of captures
+// beside the one that start begins.
+TEST_F(SourceFixture, RestartKeepsOneFrameInFlight) {
+  constexpr int kDelayMs = 50;
+  FrameRecorder frames(source, okEvent(kDelayMs));
+  ASSERT_TRUE(selectQuietly());
+  for (int run = 0; run < 5; ++run) {
+    ASSERT_TRUE(source.start());
+    ASSERT_TRUE(frames.waitForCount(frames.count() + 2, 5000));
+    source.stop();
+    source.onFrameProcessed(okEvent(kDelayMs));  // a late answer after stop
+  }
+  const size_t before = frames.count();
+  ASSERT_TRUE(source.start());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  source.stop();
+  EXPECT_LE(frames.count() - before, 500 / kDelayMs + 2) << "two captures ran side by side";
+}
+
 TEST_F(SourceFixture, CaptureStartsAreSpacedByTheRequestedDelay) {
   constexpr int kDelayMs = 40;
   FrameRecorder frames(source, okEvent(kDelayMs));

@@ -151,6 +151,33 @@ TEST_F(X11CaptureTest, PicksTheWindowUnderASyntheticClickAndCancelsWithEscape) {
   cancelling.join();
   EXPECT_FALSE(selected);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[选窗] 已取消\n");
+
+  std::thread rightClicking([&] { selected = source.selectTargetWindow(0); });
+  ASSERT_TRUE(waitForPickerOverlay());
+  run("xdotool mousemove " + std::to_string(centreX) + " " + std::to_string(centreY) + " click 3");
+  rightClicking.join();
+  EXPECT_FALSE(selected);
+}
+
+TEST_F(X11CaptureTest, WindowOnAnotherDesktopGivesNoFramesUntilItComesBack) {
+  PatternWindowOptions options;
+  options.title = "desktop target";
+  auto target = openWindow(options);
+  const NativeWindow window = target->window();
+  DesktopDuplicationSource source(nullptr, [window] { return window; });
+  FrameRecorder frames(source, okEvent(20));
+  ASSERT_TRUE(source.selectTargetWindow(0));
+  ASSERT_TRUE(source.start());
+  ASSERT_TRUE(frames.waitForCount(1, 5000));
+  ASSERT_EQ(run("xdotool set_desktop_for_window " + std::to_string(window) + " 1"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const size_t away = frames.count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(frames.count(), away);
+  ASSERT_EQ(run("xdotool set_desktop_for_window " + std::to_string(window) + " 0"), 0);
+  EXPECT_TRUE(frames.waitForCount(away + 2, 5000));
+  source.stop();
+  source.stopWindowStateMonitor();
 }
 
 TEST_F(X11CaptureTest, PatternArrivesExactlyAtTheEnginesPaceAlsoWhenCovered) {
@@ -277,6 +304,8 @@ TEST_F(X11CaptureTest, ScreenshotIsTheWindowAloneWithTheFramesSize) {
   source.stop();
   source.stopWindowStateMonitor();
   EXPECT_EQ(frames.frame(0).size(), picture.size());
+  // Redirected while covered, the window still arrives as it looks on its own.
+  EXPECT_EQ(mismatches(frames.frame(0), {frame.left, frame.top}, clientOrigin(window), options), 0);
 }
 
 }  // namespace
