@@ -14,9 +14,6 @@
 
 namespace {
 
-// How long a freshly redirected window's client gets to repaint its new pixmap.
-constexpr auto kRepaintPause = std::chrono::milliseconds(100);
-
 class X11CaptureDesktop : public ICaptureDesktop {
  public:
   bool openDevice() override { return threadDisplay() != nullptr; }
@@ -44,7 +41,7 @@ class X11CaptureDesktop : public ICaptureDesktop {
     if (!display || area.empty() || !compositeAvailable(display)) return {};
     const auto topLevel = static_cast<Window>(topLevelAncestor(display, window));
     if (topLevel == None) return {};
-    if (redirectWindowOnce(display, topLevel)) std::this_thread::sleep_for(kRepaintPause);
+    if (redirectWindowOnce(display, topLevel)) std::this_thread::sleep_for(kRedirectRepaintPause);
     X11ShmImage image;
     if (!readWindowPixmap(display, topLevel, area, image)) return {};
     cv::Mat bgr(image.height(), image.width(), CV_8UC3);

@@ -6,8 +6,13 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
+
 #include "platform/screen_rect.h"
 #include "platform/x11_shm_image.h"
+
+// How long a freshly redirected window's client gets to repaint its new pixmap.
+inline constexpr std::chrono::milliseconds kRedirectRepaintPause{100};
 
 // Redirects the window when this connection has not done so yet; true when it was
 // done now (the window's client then needs a moment to repaint the new pixmap).

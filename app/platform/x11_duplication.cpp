@@ -1,5 +1,7 @@
 #include "platform/x11_duplication.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/x11_composite_capture.h"
@@ -11,7 +13,11 @@ std::unique_ptr<X11Duplication> X11Duplication::create(NativeWindow window, cons
   const NativeWindow topLevel = topLevelAncestor(display.get(), window);
   if (topLevel == kNoWindow) return nullptr;
   const bool composite = compositeAvailable(display.get());
-  if (composite) redirectWindowOnce(display.get(), static_cast<Window>(topLevel));
+  if (composite && redirectWindowOnce(display.get(), static_cast<Window>(topLevel))) {
+    // The new pixmap holds only what was on screen; covered parts come with the
+    // client's repaint.
+    std::this_thread::sleep_for(kRedirectRepaintPause);
+  }
   return std::unique_ptr<X11Duplication>(
       new X11Duplication(std::move(display), window, topLevel, output, composite));
 }

@@ -186,6 +186,10 @@ TEST_F(X11CaptureTest, PatternArrivesExactlyAtTheEnginesPaceAlsoWhenCovered) {
   options.x = 200, options.y = 150, options.width = 640, options.height = 360, options.seed = 7;
   auto target = openWindow(options);
   const NativeWindow window = target->window();
+  PatternWindowOptions earlyCover;  // covers the target already when it is picked
+  earlyCover.title = "early cover";
+  earlyCover.x = 100, earlyCover.y = 100, earlyCover.width = 300, earlyCover.height = 200, earlyCover.seed = 98;
+  auto earlyCovering = openWindow(earlyCover);
   DesktopDuplicationSource source(nullptr, [window] { return window; });
   constexpr int kDelayMs = 50;
   FrameRecorder frames(source, okEvent(kDelayMs));
