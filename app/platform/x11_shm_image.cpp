@@ -25,8 +25,10 @@ void X11ShmImage::release() {
 
 bool X11ShmImage::ensure(Display* display, int depth, int width, int height) {
   if (image_ && display == display_ && depth == depth_ && width == width_ && height == height_) return true;
+  if (shmRefused_ && display == display_) return false;
   release();
   display_ = display;
+  shmRefused_ = true;
   if (!XShmQueryExtension(display)) return false;
   Visual* visual = DefaultVisual(display, DefaultScreen(display));
   XImage* image = XShmCreateImage(display, visual, depth, ZPixmap, nullptr, &segment_, width, height);
@@ -54,6 +56,7 @@ bool X11ShmImage::ensure(Display* display, int depth, int width, int height) {
   }
   image_ = image;
   shared_ = true;
+  shmRefused_ = false;
   depth_ = depth;
   width_ = width;
   height_ = height;

@@ -32,6 +32,7 @@ class X11ShmImage {
   XImage* image_ = nullptr;
   XShmSegmentInfo segment_{};
   bool shared_ = false;
+  bool shmRefused_ = false;  // the connection cannot share memory: read plainly from now on
   int depth_ = 0;
   int width_ = 0;
   int height_ = 0;
