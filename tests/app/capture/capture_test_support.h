@@ -18,6 +18,10 @@
 
 namespace capture_test {
 
+// How much shorter than the requested delay a gap between two frames may be: the pacer
+// subtracts the previous cycle's length, which varies under load.
+inline constexpr double kCycleJitterMs = 10.0;
+
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!condition()) {

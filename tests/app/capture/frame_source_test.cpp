@@ -13,6 +13,7 @@ using capture_test::FrameRecorder;
 using capture_test::okEvent;
 using capture_test::StateRecorder;
 using capture_test::waitFor;
+using capture_test::kCycleJitterMs;
 
 constexpr NativeWindow kGameWindow = 42;
 
@@ -114,7 +115,7 @@ TEST_F(SourceFixture, CaptureStartsAreSpacedByTheRequestedDelay) {
   ASSERT_TRUE(frames.waitForCount(8, 10000));
   source.stop();
   const auto gaps = frames.gapsMs();
-  for (double gap : gaps) EXPECT_GE(gap, kDelayMs - 2) << "a capture came early";
+  for (double gap : gaps) EXPECT_GE(gap, kDelayMs - kCycleJitterMs) << "a capture came early";
   EXPECT_LE(capture_test::median(gaps), kDelayMs + 30);
 }
 
@@ -126,7 +127,7 @@ TEST_F(SourceFixture, FailedFrameWaitsTheDefaultInterval) {
   ASSERT_TRUE(source.start());
   ASSERT_TRUE(frames.waitForCount(3, 5000));
   source.stop();
-  for (double gap : frames.gapsMs()) EXPECT_GE(gap, DesktopDuplicationSource::defaultIntervalMs - 2);
+  for (double gap : frames.gapsMs()) EXPECT_GE(gap, DesktopDuplicationSource::defaultIntervalMs - kCycleJitterMs);
 }
 
 TEST_F(SourceFixture, CallbackThatNeverAcknowledgesHaltsCapture) {

@@ -204,7 +204,7 @@ TEST_F(X11CaptureTest, PatternArrivesExactlyAtTheEnginesPaceAlsoWhenCovered) {
   int compared = 0;
   EXPECT_EQ(mismatches(first, {frame.left, frame.top}, clientOrigin(window), options, &compared), 0);
   EXPECT_EQ(compared, options.width * options.height);
-  for (double gap : frames.gapsMs()) EXPECT_GE(gap, kDelayMs - 2);
+  for (double gap : frames.gapsMs()) EXPECT_GE(gap, kDelayMs - capture_test::kCycleJitterMs);
 
   PatternWindowOptions cover;
   cover.title = "cover";
