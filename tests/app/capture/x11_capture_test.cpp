@@ -16,6 +16,7 @@
 
 #include "app/capture/capture_test_support.h"
 #include "capture/desktop_duplication_source.h"
+#include "platform/x11_error_trap.h"
 #include "platform/x11_window_state.h"
 #include "support/pattern_window_process.h"
 #include "support/synthetic_frame.h"
@@ -310,6 +311,26 @@ TEST_F(X11CaptureTest, ScreenshotIsTheWindowAloneWithTheFramesSize) {
   EXPECT_EQ(frames.frame(0).size(), picture.size());
   // Redirected while covered, the window still arrives as it looks on its own.
   EXPECT_EQ(mismatches(frames.frame(0), {frame.left, frame.top}, clientOrigin(window), options), 0);
+}
+
+// Xlib's own handler ends the process on any error; on our connections errors are
+// trapped and reported instead.
+TEST_F(X11CaptureTest, ErrorsOnVanishedWindowsAreTrappedNotFatal) {
+  constexpr Window kNoSuchWindow = 0x3fffffff;
+  registerTrappedDisplay(display_);
+  {
+    X11ErrorTrap trap(display_);
+    XMoveWindow(display_, kNoSuchWindow, 10, 10);
+    EXPECT_EQ(trap.sync(), BadWindow);
+  }
+  // Outside a trap the error is dropped.
+  XMoveWindow(display_, kNoSuchWindow, 10, 10);
+  XSync(display_, False);
+  unregisterTrappedDisplay(display_);
+  const X11WindowState state = readWindowState(display_, kNoSuchWindow);
+  EXPECT_FALSE(state.exists);
+  EXPECT_FALSE(state.frame);
+  EXPECT_EQ(topLevelAncestor(display_, kNoSuchWindow), kNoWindow);
 }
 
 }  // namespace
