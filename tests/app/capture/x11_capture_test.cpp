@@ -160,6 +160,56 @@ TEST_F(X11CaptureTest, PicksTheWindowUnderASyntheticClickAndCancelsWithEscape) {
   EXPECT_FALSE(selected);
 }
 
+TEST_F(X11CaptureTest, HighlightFollowsThePointerAndAClickOnBareDesktopPicksNothing) {
+  PatternWindowOptions firstOptions;
+  firstOptions.title = "first";
+  firstOptions.x = 200, firstOptions.y = 200, firstOptions.width = 300, firstOptions.height = 200, firstOptions.seed = 21;
+  auto first = openWindow(firstOptions);
+  PatternWindowOptions secondOptions = firstOptions;
+  secondOptions.title = "second";
+  secondOptions.x = 800, secondOptions.seed = 22;
+  auto second = openWindow(secondOptions);
+  const auto firstClient = clientOrigin(first->window());
+  const auto secondClient = clientOrigin(second->window());
+  const ScreenRect secondFrame = frameOf(second->window());
+
+  // Pattern pixel (20, 30) of a window's client area as the overlay shows it.
+  const auto shown = [](const cv::Mat& screen, std::pair<int, int> client, uint32_t seed, bool bright) {
+    const auto colour = SyntheticFrame::capturePatternColour(20, 30, seed);
+    const auto level = [bright](uint8_t v) { return bright ? v : static_cast<uint8_t>(static_cast<float>(v) * 0.55f); };
+    return screen.at<cv::Vec3b>(client.second + 30, client.first + 20) ==
+           cv::Vec3b(level(colour.b), level(colour.g), level(colour.r));
+  };
+  const auto moveTo = [](std::pair<int, int> point) {
+    run("xdotool mousemove " + std::to_string(point.first) + " " + std::to_string(point.second));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+
+  DesktopDuplicationSource source;
+  bool selected = true;
+  ::testing::internal::CaptureStderr();
+  std::thread picking([&] { selected = source.selectTargetWindow(0); });
+  ASSERT_TRUE(waitForPickerOverlay());
+  moveTo({firstClient.first + 100, firstClient.second + 100});
+  cv::Mat screen = saveScreen("picker_first.png");
+  EXPECT_TRUE(shown(screen, firstClient, firstOptions.seed, true));
+  EXPECT_TRUE(shown(screen, secondClient, secondOptions.seed, false));
+
+  moveTo({secondClient.first + 100, secondClient.second + 100});  // straight to the other window
+  screen = saveScreen("picker_second.png");
+  EXPECT_TRUE(shown(screen, firstClient, firstOptions.seed, false)) << "the first window was not dimmed again";
+  EXPECT_TRUE(shown(screen, secondClient, secondOptions.seed, true));
+  EXPECT_EQ(screen.at<cv::Vec3b>(secondFrame.top + 1, secondFrame.left + 50), cv::Vec3b(255, 166, 0));
+
+  moveTo({1700, 900});  // bare desktop
+  screen = saveScreen("picker_bare.png");
+  EXPECT_TRUE(shown(screen, secondClient, secondOptions.seed, false)) << "the last window stayed lit";
+  run("xdotool click 1");
+  picking.join();
+  EXPECT_FALSE(selected);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[选窗] 已取消\n");
+}
+
 TEST_F(X11CaptureTest, WindowOnAnotherDesktopGivesNoFramesUntilItComesBack) {
   PatternWindowOptions options;
   options.title = "desktop target";
