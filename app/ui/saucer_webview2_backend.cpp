@@ -121,7 +121,10 @@ void SaucerWebView2Backend::createWindows() {
     overlayWindow_->setTitle(kOverlayTitle);
     overlayWindow_->setAlwaysOnTop(overlayAlwaysOnTop_);
     overlayWindow_->setDecorated(false);
-    overlayWindow_->setResizable(false);
+    // Not resizable by the user (it has no frame), yet the follower and the page size it:
+    // GTK would pin a non-resizable window to its web view's natural size (200 px high
+    // at least) and make the window manager refuse the follower's sizes.
+    overlayWindow_->setResizable(true);
     overlayWindow_->setSize(overlayWidth_ < 1 ? kDefaultOverlayWidth : overlayWidth_.load(),
                             overlayHeight_ < 1 ? kDefaultOverlayHeight : overlayHeight_.load());
     if (overlayWidth_ > 0 || overlayHeight_ > 0) syncOverlaySizeToFollower();

@@ -1,1 +1,84 @@
+// The two windows show the verified embedded pages with their sizes, flags and titles.
+#include <thread>
+
 #include <gtest/gtest.h>
+
+#include "desktop/desktop_probe.h"
+#include "desktop/ui_host_harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(UiHostPages, BothWindowsShowTheirPagesAsThePagesDrawThem) {
+  UiHostHarness host;
+  DesktopProbe probe;
+  std::optional<ScreenRect> mainRect, overlayRect;
+  bool overlayAbove = false, mainUndecorated = false, overlayUndecorated = false;
+  cv::Mat screen;
+  nlohmann::json ready;
+  std::string overlayReady;
+  ASSERT_TRUE(host.run([&](UiHostHarness& h) {
+    ready = h.waitKind("ready");
+    overlayReady = h.launcher().waitFor("https://ready.test/");
+    h.backend().showOverlay(true);
+    const Window main = probe.waitForWindow("TallyRig");
+    const Window overlay = probe.waitForWindow("TallyRig Overlay");
+    // Keep the overlay off the main window's marker so both can be seen.
+    probe.moveWindow(overlay, 1300, 100);
+    h.waitKind("frame");
+    std::this_thread::sleep_for(1500ms);  // let both views paint
+    mainRect = probe.clientRect(main);
+    overlayRect = probe.clientRect(overlay);
+    overlayAbove = probe.hasState(overlay, "_NET_WM_STATE_ABOVE");
+    mainUndecorated = probe.undecorated(main);
+    overlayUndecorated = probe.undecorated(overlay);
+    screen = probe.grabScreen("both_windows");
+  }));
+  ASSERT_TRUE(ready.is_object());
+  EXPECT_EQ(ready["href"], "saucer://embedded/index.html");
+  EXPECT_FALSE(overlayReady.empty());
+  ASSERT_TRUE(mainRect && overlayRect);
+  EXPECT_EQ(mainRect->width(), 1100);
+  EXPECT_EQ(mainRect->height(), 700);
+  EXPECT_EQ(overlayRect->width(), 400);
+  EXPECT_EQ(overlayRect->height(), 100);
+  EXPECT_TRUE(overlayAbove);
+  EXPECT_TRUE(mainUndecorated);
+  EXPECT_TRUE(overlayUndecorated);
+
+  // Main page: green page, orange block from its module script, magenta sub-frame.
+  const int mx = mainRect->left, my = mainRect->top;
+  EXPECT_TRUE(nearColour(rgbAt(screen, mx + 150, my + 75), 240, 140, 20)) << rgbAt(screen, mx + 150, my + 75);
+  EXPECT_TRUE(nearColour(rgbAt(screen, mx + 800, my + 600), 30, 110, 60)) << rgbAt(screen, mx + 800, my + 600);
+  EXPECT_TRUE(nearColour(rgbAt(screen, mx + 500, my + 350), 200, 30, 160)) << rgbAt(screen, mx + 500, my + 350);
+  // Overlay page: blue page, yellow block from its module script.
+  const int ox = overlayRect->left, oy = overlayRect->top;
+  EXPECT_TRUE(nearColour(rgbAt(screen, ox + 50, oy + 25), 250, 220, 30)) << rgbAt(screen, ox + 50, oy + 25);
+  EXPECT_TRUE(nearColour(rgbAt(screen, ox + 300, oy + 75), 20, 60, 200)) << rgbAt(screen, ox + 300, oy + 75);
+}
+
+TEST(UiHostPages, SizesStoredBeforeRunAreUsedWhenTheWindowsAreMade) {
+  UiHostHarness host;
+  DesktopProbe probe;
+  host.backend().setMainWindowSize(1280, 800);
+  host.backend().setOverlaySize(0, 174);  // ignored entirely
+  host.backend().setOverlaySize(500, 120);
+  host.backend().setMainWindowSize(-1, 900);  // ignored entirely
+  std::optional<ScreenRect> mainRect, overlayRect;
+  ASSERT_TRUE(host.run([&](UiHostHarness& h) {
+    h.waitKind("ready");
+    h.backend().showOverlay(true);
+    mainRect = probe.clientRect(probe.waitForWindow("TallyRig"));
+    overlayRect = probe.clientRect(probe.waitForWindow("TallyRig Overlay"));
+  }));
+  ASSERT_TRUE(mainRect && overlayRect);
+  EXPECT_EQ(mainRect->width(), 1280);
+  EXPECT_EQ(mainRect->height(), 800);
+  EXPECT_EQ(overlayRect->width(), 500);
+  EXPECT_EQ(overlayRect->height(), 120);
+  EXPECT_EQ(host.backend().follower().overlayWidth(), 500);
+  EXPECT_EQ(host.backend().follower().overlayHeight(), 120);
+}
+
+}  // namespace
