@@ -93,6 +93,11 @@ std::vector<nlohmann::json> UiHostHarness::reports() {
 }
 
 nlohmann::json UiHostHarness::command(nlohmann::json command, int timeoutMs) {
+  const int id = send(std::move(command));
+  return waitReport([id](const nlohmann::json& r) { return r.value("id", 0) == id; }, timeoutMs);
+}
+
+int UiHostHarness::send(nlohmann::json command) {
   int id = 0;
   {
     std::lock_guard lock(mutex_);
@@ -105,7 +110,7 @@ nlohmann::json UiHostHarness::command(nlohmann::json command, int timeoutMs) {
   onUiThread([this, script] {
     if (backend_.mainView() != nullptr) backend_.mainView()->evaluate(script);
   });
-  return waitReport([id](const nlohmann::json& r) { return r.value("id", 0) == id; }, timeoutMs);
+  return id;
 }
 
 std::string UiHostHarness::callFromPage(const std::string& name, const std::string& payload) {

@@ -43,6 +43,8 @@ class UiHostHarness {
   std::vector<nlohmann::json> reports();
   // Sends a test command to the main page and waits for its report (matched by id).
   nlohmann::json command(nlohmann::json command, int timeoutMs = 10000);
+  // Sends a test command to the main page without waiting; returns its id.
+  int send(nlohmann::json command);
   // Calls a page function from the main page and returns its reply text ("missing" if absent).
   std::string callFromPage(const std::string& name, const std::string& payload);
   // Runs `task` on the user-interface thread and waits for it.
