@@ -1,0 +1,71 @@
+// The overlay follows a real game window on the virtual desktop.
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "desktop/desktop_probe.h"
+#include "desktop/ui_host_harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<ScreenRect> waitForRect(DesktopProbe& probe, Window window, const ScreenRect& expected) {
+  std::optional<ScreenRect> rect;
+  for (int i = 0; i < 150; ++i) {
+    rect = probe.clientRect(window);
+    if (rect == expected) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  return rect;
+}
+
+TEST(UiHostFollower, TheOverlayFollowsTheGameWindowAndStopsWhenItCloses) {
+  UiHostHarness host;
+  DesktopProbe probe;
+  std::optional<ScreenRect> glued, moved, afterClose;
+  ScreenRect expectedGlued, expectedMoved;
+  // The overlay is placed against the game window's outer rectangle (its frame included).
+  const auto expectedFor = [](const ScreenRect& game) {
+    const int left = game.left + (game.width() - 600) / 2;
+    return ScreenRect{left, game.top - 100 - 6, left + 600, game.top - 6};
+  };
+  const std::shared_ptr<DesktopWindows> desktop = makeDesktopWindows();
+  const auto outerRect = [&](Window window, int left, int top) {
+    std::optional<ScreenRect> rect;
+    for (int i = 0; i < 100; ++i) {
+      rect = desktop->windowRect(window);
+      if (rect && rect->left == left && rect->top == top) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    return rect.value_or(ScreenRect{});
+  };
+  bool runningAfterClose = true;
+  ASSERT_TRUE(host.run([&](UiHostHarness& h) {
+    h.waitKind("ready");
+    const Window game = probe.createGameWindow({300, 400, 1500, 1000}, "Game");
+    ASSERT_NE(probe.waitForWindow("Game"), 0u);
+    h.backend().setOverlaySize(600, 100);
+    h.backend().showOverlay(true);
+    const Window overlay = probe.waitForWindow("TallyRig Overlay");
+    expectedGlued = expectedFor(outerRect(game, 300, 400));
+    h.backend().attachOverlay(game);
+    glued = waitForRect(probe, overlay, expectedGlued);
+    probe.moveWindow(game, 200, 500);
+    expectedMoved = expectedFor(outerRect(game, 200, 500));
+    moved = waitForRect(probe, overlay, expectedMoved);
+    probe.grabScreen("overlay_follows_game");
+    probe.destroyWindow(game);
+    for (int i = 0; i < 50 && h.backend().follower().running(); ++i) std::this_thread::sleep_for(20ms);
+    runningAfterClose = h.backend().follower().running();
+    afterClose = probe.clientRect(overlay);
+  }));
+  EXPECT_EQ(expectedGlued.top, 294);
+  EXPECT_EQ(glued, expectedGlued);
+  EXPECT_EQ(expectedMoved.top, 394);
+  EXPECT_EQ(moved, expectedMoved);
+  EXPECT_FALSE(runningAfterClose);
+  EXPECT_EQ(afterClose, expectedMoved);
+}
+
+}  // namespace
