@@ -68,4 +68,45 @@ TEST(UiHostFollower, TheOverlayFollowsTheGameWindowAndStopsWhenItCloses) {
   EXPECT_EQ(afterClose, expectedMoved);
 }
 
+TEST(UiHostFollower, ADraggedOverlayKeepsItsOffsetWhileTheGameMoves) {
+  UiHostHarness host;
+  DesktopProbe probe;
+  std::optional<ScreenRect> glued, dropped, followed;
+  ScreenRect expectedFollowed;
+  ASSERT_TRUE(host.run([&](UiHostHarness& h) {
+    h.waitKind("ready");
+    const Window game = probe.createGameWindow({300, 400, 1500, 1000}, "Game");
+    ASSERT_NE(probe.waitForWindow("Game"), 0u);
+    h.backend().setOverlaySize(600, 100);
+    h.backend().showOverlay(true);
+    const Window overlay = probe.waitForWindow("TallyRig Overlay");
+    h.backend().attachOverlay(game);
+    std::this_thread::sleep_for(400ms);
+    glued = probe.clientRect(overlay);
+    ASSERT_TRUE(glued);
+    // Press on the overlay page, drag 40 px right and 30 px up, let go.
+    const int x = glued->left + 300, y = glued->top + 70;
+    const std::string press = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1";
+    ASSERT_EQ(std::system(press.c_str()), 0);
+    std::this_thread::sleep_for(300ms);
+    for (int step = 1; step <= 4; ++step) {
+      const std::string move = "xdotool mousemove " + std::to_string(x + 10 * step) + " " + std::to_string(y - 8 * step);
+      ASSERT_EQ(std::system(move.c_str()), 0);
+      std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
+    std::this_thread::sleep_for(400ms);
+    dropped = probe.clientRect(overlay);
+    ASSERT_TRUE(dropped);
+    probe.moveWindow(game, 200, 500);
+    expectedFollowed = {dropped->left - 100, dropped->top + 100, dropped->right - 100, dropped->bottom + 100};
+    followed = waitForRect(probe, overlay, expectedFollowed);
+    probe.destroyWindow(game);
+  }));
+  ASSERT_TRUE(glued && dropped);
+  EXPECT_EQ(dropped->left - glued->left, 40);
+  EXPECT_EQ(dropped->top - glued->top, -32);
+  EXPECT_EQ(followed, expectedFollowed);
+}
+
 }  // namespace
