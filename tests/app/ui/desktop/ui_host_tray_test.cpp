@@ -7,6 +7,7 @@
 #include <libayatana-appindicator/app-indicator.h>
 
 #include "desktop/desktop_probe.h"
+#include "desktop/fake_status_watcher.h"
 #include "desktop/ui_host_harness.h"
 #include "ui/tray_icon.h"
 #include "ui/webview/web_window.h"
@@ -80,6 +81,29 @@ TEST(UiHostTray, NoIconBeforeTheFirstMinimise) {
     h.onUiThread([&] { added = h.backend().trayAdded() || h.backend().trayIcon() != nullptr; });
   }));
   EXPECT_FALSE(added);
+}
+
+TEST(UiHostTray, TheIconRegistersWithThePanelAndComesBackAfterThePanelRestarts) {
+  UiHostHarness host;
+  FakeStatusWatcher watcher;
+  std::vector<std::string> first, afterRestart;
+  ASSERT_TRUE(host.run([&](UiHostHarness& h) {
+    h.waitKind("ready");
+    h.onUiThread([&] { watcher.start(); });
+    ASSERT_TRUE(waitUntil([&] { return watcher.owned(); }));
+    h.callFromPage("minimizeMainWindow", "{}");
+    waitUntil([&] { return !watcher.registrations().empty(); });
+    first = watcher.registrations();
+    // The panel goes away and a new one starts: the icon registers again by itself.
+    h.onUiThread([&] { watcher.stop(); });
+    std::this_thread::sleep_for(200ms);
+    h.onUiThread([&] { watcher.start(); });
+    waitUntil([&] { return watcher.registrations().size() > first.size(); });
+    afterRestart = watcher.registrations();
+    h.onUiThread([&] { watcher.stop(); });
+  }));
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_GT(afterRestart.size(), first.size());
 }
 
 }  // namespace
