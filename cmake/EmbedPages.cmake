@@ -2,19 +2,21 @@
 # linked in with assembler .incbin and listed in a generated asset table with its path,
 # MIME type and SHA-256 digest, which the user-interface host checks at start-up.
 #
-# tallyrig_embed_pages(<target> <folder>)
+# tallyrig_embed_pages(<target> <folder> [NAMESPACE <name>] [FOLDER_ONLY])
 # When web/package.json exists, the pages are built from web/ into the build tree
-# (`npm run build -- --outDir <dir>`) and that output is embedded instead of <folder>.
-
-set(TALLYRIG_EMBED_PAGES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_pages_generate.cmake)
+# (`npm run build -- --outDir <dir>`) and that output is embedded instead of <folder>,
+# unless FOLDER_ONLY is given. With NAMESPACE the table's two functions are declared in
+# that namespace (a second page set in one program, e.g. a test's own pages).
 
 function(tallyrig_embed_pages target folder)
-  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/embedded_pages)
+  cmake_parse_arguments(PARSE_ARGV 2 PAGES "FOLDER_ONLY" "NAMESPACE" "")
+  set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/embed_pages_generate.cmake)
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_pages)
   set(asm ${out_dir}/embedded_pages.S)
   set(table ${out_dir}/embedded_pages_table.cpp)
   set(web_dir ${CMAKE_SOURCE_DIR}/web)
 
-  if(EXISTS ${web_dir}/package.json)
+  if(EXISTS ${web_dir}/package.json AND NOT PAGES_FOLDER_ONLY)
     find_program(NPM_EXECUTABLE npm REQUIRED)
     set(pages_dir ${out_dir}/web)
     set(stamp ${out_dir}/web.stamp)
@@ -36,8 +38,9 @@ function(tallyrig_embed_pages target folder)
 
   add_custom_command(OUTPUT ${asm} ${table}
     COMMAND ${CMAKE_COMMAND} -DPAGES_DIR=${pages_dir} -DOUT_ASM=${asm} -DOUT_TABLE=${table}
-            -P ${TALLYRIG_EMBED_PAGES_SCRIPT}
-    DEPENDS ${page_inputs} ${TALLYRIG_EMBED_PAGES_SCRIPT}
+            -DTABLE_NAMESPACE=${PAGES_NAMESPACE} -DSYMBOL_PREFIX=tallyrig_pages_${target}
+            -P ${script}
+    DEPENDS ${page_inputs} ${script}
     COMMENT "Generating the embedded page table"
     VERBATIM)
   target_sources(${target} PRIVATE ${asm} ${table})

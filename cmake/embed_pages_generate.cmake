@@ -1,6 +1,7 @@
 # Run as a script (cmake -P) at build time: writes the assembler file that links every
 # file of PAGES_DIR in, and the asset table (resource id, path, MIME type, SHA-256 in
-# lower-case hex) in path order. Ids start at 1000 in that order.
+# lower-case hex) in path order. Ids start at 1000 in that order. SYMBOL_PREFIX names the
+# linked-in bytes; TABLE_NAMESPACE, when set, holds the table's functions.
 if(NOT IS_DIRECTORY "${PAGES_DIR}")
   message(FATAL_ERROR "embedded pages: no folder ${PAGES_DIR}")
 endif()
@@ -48,7 +49,7 @@ foreach(rel IN LISTS files)
   endif()
   set(file "${PAGES_DIR}/${rel}")
   math(EXPR id "1000 + ${index}")
-  set(sym "tallyrig_page_${index}")
+  string(MAKE_C_IDENTIFIER "${SYMBOL_PREFIX}_${index}" sym)
   file(SHA256 "${file}" digest)
   string(TOLOWER "${digest}" digest)
   mime_type_of("${rel}" type)
@@ -70,6 +71,12 @@ foreach(rel IN LISTS files)
 endforeach()
 string(APPEND asm_text "    .section .note.GNU-stack,\"\",@progbits\n")
 
+set(namespace_open "")
+set(namespace_close "")
+if(TABLE_NAMESPACE)
+  set(namespace_open "namespace ${TABLE_NAMESPACE} {\n")
+  set(namespace_close "}  // namespace ${TABLE_NAMESPACE}\n")
+endif()
 set(table_text "// Generated at build time from the built pages; do not edit.
 #include \"ui/embedded_asset.h\"
 
@@ -82,6 +89,7 @@ std::span<const unsigned char> bytesBetween(const unsigned char* begin, const un
 }
 }  // namespace
 
+${namespace_open}
 const EmbeddedAsset kEmbeddedAssetRows[] = {
 ${row_text}};
 
@@ -92,7 +100,7 @@ std::optional<std::span<const unsigned char>> findEmbeddedResource(int64_t resou
 ${case_text}    default: return std::nullopt;
   }
 }
-")
+${namespace_close}")
 
 # Rewrite only on change, so an unchanged page set does not rebuild the program.
 foreach(pair "OUT_ASM;asm_text" "OUT_TABLE;table_text")

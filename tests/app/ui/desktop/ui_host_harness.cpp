@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "desktop/test_pages.h"
 #include "ui/webview/web_view.h"
 
 OpenUrlResult RecordingUrlLauncher::open(const std::string& url) {
@@ -40,6 +41,8 @@ namespace {
 UiPlatform testPlatform(std::shared_ptr<RecordingUrlLauncher> launcher) {
   UiPlatform platform = UiPlatform::real();
   platform.urlLauncher = std::move(launcher);
+  platform.assetTable = test_pages::embeddedAssetTable();
+  platform.findResource = test_pages::findEmbeddedResource;
   return platform;
 }
 }  // namespace
