@@ -53,7 +53,10 @@ foreach(rel IN LISTS files)
   file(SHA256 "${file}" digest)
   string(TOLOWER "${digest}" digest)
   mime_type_of("${rel}" type)
+  # The digest in a comment makes this file change with the bytes it includes, so the
+  # object is assembled again whenever a page changes.
   string(APPEND asm_text
+    "    /* ${rel} sha256 ${digest} */\n"
     "    .section .rodata.${sym},\"a\",@progbits\n"
     "    .balign 16\n"
     "    .globl ${sym}_begin\n"

@@ -111,6 +111,10 @@ void SaucerWebView2Backend::createWindows() {
                        mainHeight_ < 1 ? kDefaultMainHeight : mainHeight_.load());
   mainWindow_->setResizable(true);
   mainWindow_->setDecorated(false);
+  // Frameless: the page's drag area moves the window.
+  mainView_->onDragStart([this] {
+    if (mainWindow_) mainWindow_->beginMoveDrag();
+  });
 
   if (overlayEnabled_) {
     TR_LOG_INFO(kFunction, "UI run: 开始创建悬浮窗");

@@ -16,19 +16,15 @@ std::string buildBridgeScript(const BridgeScriptOptions& options) {
   for (const name of )JS" + names + R"JS() {
     exposed[name] = (text) => send({ name, payload: text === undefined ? "" : String(text) });
   }
-  Object.defineProperty(window, "saucer", {
-    value: Object.freeze({ exposed: Object.freeze(exposed) }), writable: false, configurable: false });
-)JS";
-  if (options.dragWindow) {
-    script += R"JS(  window.addEventListener("mousedown", (event) => {
-    if (event.button !== 0) return;
+  window.saucer = { exposed: Object.freeze(exposed) };
+  window.addEventListener("mousedown", (event) => {
     const target = event.target instanceof Element ? event.target : null;
-    if (target && target.closest("button,a,input,select,textarea,label,[data-no-drag]")) return;
+    if (event.button !== 0 || !target || !target.closest("[data-webview-drag]")) return;
+    if (target.closest("[data-webview-ignore]")) return;
     send({ drag: true });
   });
+})();
 )JS";
-  }
-  script += "})();\n";
   return script;
 }
 

@@ -24,7 +24,7 @@ class WebView {
 
   // Exposes (or replaces) a function; effective for pages loaded after the call.
   void expose(const std::string& name, Function function);
-  // Called when the user presses the primary button outside the page's controls.
+  // Called when the user presses the primary button on the page's drag area.
   void onDragStart(std::function<void()> handler);
   // No developer tools, no context menu, no new windows, every permission denied, and only
   // the first main-frame load: later loads of the main frame (reload, link, script) are

@@ -3,6 +3,9 @@
 #include <thread>
 
 #include <glib.h>
+#include <spdlog/sinks/stdout_sinks.h>
+
+#include "common/log.h"
 
 #include "desktop/test_pages.h"
 #include "ui/webview/web_view.h"
@@ -49,6 +52,12 @@ UiPlatform testPlatform(std::shared_ptr<RecordingUrlLauncher> launcher) {
 
 UiHostHarness::UiHostHarness(bool overlayEnabled)
     : launcher_(std::make_shared<RecordingUrlLauncher>()), backend_(testPlatform(launcher_)) {
+  // The host's own log lines beside the test's output, to tell why a run went wrong.
+  static const bool logging = [] {
+    tallyrig::log::setSharedLogger(spdlog::stderr_logger_mt("ui-host"), tallyrig::log::Severity::Info);
+    return true;
+  }();
+  (void)logging;
   config = {"TallyRig", "saucer://embedded/index.html", "saucer://embedded/overlayV2.html", overlayEnabled};
 }
 

@@ -52,6 +52,7 @@ TEST(UiHostPages, BothWindowsShowTheirPagesAsThePagesDrawThem) {
   EXPECT_TRUE(nearColour(rgbAt(screen, mx + 150, my + 75), 240, 140, 20)) << rgbAt(screen, mx + 150, my + 75);
   EXPECT_TRUE(nearColour(rgbAt(screen, mx + 800, my + 600), 30, 110, 60)) << rgbAt(screen, mx + 800, my + 600);
   EXPECT_TRUE(nearColour(rgbAt(screen, mx + 500, my + 350), 200, 30, 160)) << rgbAt(screen, mx + 500, my + 350);
+  EXPECT_TRUE(nearColour(rgbAt(screen, mx + 500, my + 680), 90, 90, 100)) << rgbAt(screen, mx + 500, my + 680);
   // Overlay page: blue page, yellow block from its module script.
   const int ox = overlayRect->left, oy = overlayRect->top;
   EXPECT_TRUE(nearColour(rgbAt(screen, ox + 50, oy + 25), 250, 220, 30)) << rgbAt(screen, ox + 50, oy + 25);
@@ -79,6 +80,43 @@ TEST(UiHostPages, SizesStoredBeforeRunAreUsedWhenTheWindowsAreMade) {
   EXPECT_EQ(overlayRect->height(), 120);
   EXPECT_EQ(host.backend().follower().overlayWidth(), 500);
   EXPECT_EQ(host.backend().follower().overlayHeight(), 120);
+}
+
+// Presses at (x, y), moves by (dx, dy) in four steps and lets go.
+void dragWithPointer(int x, int y, int dx, int dy) {
+  const std::string press = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1";
+  ASSERT_EQ(std::system(press.c_str()), 0);
+  std::this_thread::sleep_for(300ms);
+  for (int step = 1; step <= 4; ++step) {
+    const std::string move =
+        "xdotool mousemove " + std::to_string(x + dx * step / 4) + " " + std::to_string(y + dy * step / 4);
+    ASSERT_EQ(std::system(move.c_str()), 0);
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
+  std::this_thread::sleep_for(400ms);
+}
+
+TEST(UiHostPages, TheMainWindowMovesByItsDragAreaButNotByTheControlsInIt) {
+  UiHostHarness host;
+  DesktopProbe probe;
+  std::optional<ScreenRect> before, afterBar, afterControl;
+  ASSERT_TRUE(host.run([&](UiHostHarness& h) {
+    h.waitKind("ready");
+    const Window main = probe.waitForWindow("TallyRig");
+    std::this_thread::sleep_for(300ms);
+    before = probe.clientRect(main);
+    ASSERT_TRUE(before);
+    dragWithPointer(before->left + 300, before->top + 680, 60, 40);
+    afterBar = probe.clientRect(main);
+    ASSERT_TRUE(afterBar);
+    dragWithPointer(afterBar->left + 1050, afterBar->top + 680, 60, 40);
+    afterControl = probe.clientRect(main);
+  }));
+  ASSERT_TRUE(before && afterBar && afterControl);
+  EXPECT_EQ(afterBar->left - before->left, 60);
+  EXPECT_EQ(afterBar->top - before->top, 40);
+  EXPECT_EQ(afterControl, afterBar);
 }
 
 }  // namespace
