@@ -65,8 +65,10 @@ Window DesktopProbe::findWindow(const std::string& title) {
 Window DesktopProbe::waitForWindow(const std::string& title, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
-    const Window window = findWindow(title);
-    if (window != 0 && viewable(window)) return window;
+    // A window of an earlier test may still be listed while it goes away.
+    for (unsigned long window : longProperty(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW)) {
+      if (utf8Property(display_, window, "_NET_WM_NAME") == title && viewable(window)) return window;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return 0;
