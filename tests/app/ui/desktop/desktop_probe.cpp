@@ -157,6 +157,18 @@ void DesktopProbe::moveWindow(Window window, int x, int y) {
   XFlush(display_);
 }
 
+void DesktopProbe::requestClose(Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XFlush(display_);
+}
+
 void DesktopProbe::destroyWindow(Window window) {
   XDestroyWindow(display_, window);
   XFlush(display_);

@@ -119,4 +119,46 @@ TEST(UiHostPages, TheMainWindowMovesByItsDragAreaButNotByTheControlsInIt) {
   EXPECT_EQ(afterControl, afterBar);
 }
 
+bool waitViewable(DesktopProbe& probe, Window window, bool viewable) {
+  for (int i = 0; i < 250; ++i) {
+    if (probe.viewable(window) == viewable) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+TEST(UiHostPages, ClosingAWindowOnlyHidesItAndTheShellCanHideAndShowThem) {
+  UiHostHarness host;
+  DesktopProbe probe;
+  bool mainHidden = false, mainBack = false, overlayHidden = false, bothHidden = false, mainUnhidden = false,
+       overlayStillHidden = false;
+  std::string reply;
+  ASSERT_TRUE(host.run([&](UiHostHarness& h) {
+    h.waitKind("ready");
+    h.backend().showOverlay(true);
+    const Window main = probe.waitForWindow("TallyRig");
+    const Window overlay = probe.waitForWindow("TallyRig Overlay");
+    probe.requestClose(main);
+    mainHidden = waitViewable(probe, main, false);
+    reply = h.callFromPage("showMainWindow", "{}");  // the hidden page still runs
+    mainBack = waitViewable(probe, main, true);
+    probe.requestClose(overlay);
+    overlayHidden = waitViewable(probe, overlay, false);
+    h.backend().showOverlay(true);
+    waitViewable(probe, overlay, true);
+    h.onUiThread([&] { h.backend().hideOwnWindows(); });
+    bothHidden = waitViewable(probe, main, false) && waitViewable(probe, overlay, false);
+    h.onUiThread([&] { h.backend().unhideMainWindow(); });
+    mainUnhidden = waitViewable(probe, main, true);
+    overlayStillHidden = !probe.viewable(overlay);
+  }));
+  EXPECT_TRUE(mainHidden);
+  EXPECT_EQ(reply, R"({"ok":true})");
+  EXPECT_TRUE(mainBack);
+  EXPECT_TRUE(overlayHidden);
+  EXPECT_TRUE(bothHidden);
+  EXPECT_TRUE(mainUnhidden);
+  EXPECT_TRUE(overlayStillHidden);
+}
+
 }  // namespace

@@ -48,7 +48,7 @@ TEST(UiHostRestrictions, OnlyTheFirstPageLoadsAndNoWindowOpens) {
   // The sub-frame loaded, has no page functions, and a message it forges is refused.
   ASSERT_TRUE(frame.is_object());
   EXPECT_EQ(frame["hasSaucer"], false);
-  EXPECT_EQ(frame["forged"], "refused");
+  EXPECT_EQ(frame["forged"], "refused:unknown caller");
 }
 
 TEST(UiHostRestrictions, ARightClickOpensNoContextMenu) {
