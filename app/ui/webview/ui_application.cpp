@@ -21,7 +21,11 @@ UiApplication::UiApplication() : alive_(std::make_shared<bool>(true)) {}
 
 UiApplication::~UiApplication() { alive_.reset(); }
 
-bool UiApplication::initToolkit() { return gtk_init_check(nullptr, nullptr) != FALSE; }
+bool UiApplication::initToolkit() {
+  // The application id: it names the windows' class and the web engine's storage folders.
+  g_set_prgname("tallyrig");
+  return gtk_init_check(nullptr, nullptr) != FALSE;
+}
 
 void UiApplication::run(std::function<void()> onStart) {
   post(std::move(onStart));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "desktop/desktop_probe.h"
 #include "desktop/ui_host_harness.h"
@@ -22,6 +23,8 @@ TEST(UiHostRestrictions, OnlyTheFirstPageLoadsAndNoWindowOpens) {
   nlohmann::json toOverlay, toRemote, reload, opened, history, frame;
   std::vector<nlohmann::json> reports;
   int blockedNavigations = 0, blockedNewWindows = 0;
+  bool developerExtras = true, overlayDeveloperExtras = true;
+  nlohmann::json permission;
   ASSERT_TRUE(host.run([&](UiHostHarness& h) {
     h.waitKind("ready");
     frame = h.waitKind("frame");
@@ -30,11 +33,16 @@ TEST(UiHostRestrictions, OnlyTheFirstPageLoadsAndNoWindowOpens) {
     reload = h.command({{"command", "reload"}});
     opened = h.command({{"command", "open"}, {"url", "saucer://embedded/overlayV2.html"}});
     history = h.command({{"command", "history"}});
+    permission = h.command({{"command", "permission"}});
     std::this_thread::sleep_for(300ms);
     reports = h.reports();
     h.onUiThread([&] {
       blockedNavigations = h.backend().mainView()->blockedNavigations();
       blockedNewWindows = h.backend().mainView()->blockedNewWindows();
+      developerExtras = webkit_settings_get_enable_developer_extras(
+          webkit_web_view_get_settings(h.backend().mainView()->handle()));
+      overlayDeveloperExtras = webkit_settings_get_enable_developer_extras(
+          webkit_web_view_get_settings(h.backend().overlayView()->handle()));
     });
   }));
   EXPECT_EQ(toOverlay["after"], "saucer://embedded/index.html");
@@ -45,6 +53,11 @@ TEST(UiHostRestrictions, OnlyTheFirstPageLoadsAndNoWindowOpens) {
   EXPECT_EQ(countKind(reports, "ready"), 1u) << "the page was loaded again";
   EXPECT_GE(blockedNavigations, 3);
   EXPECT_GE(blockedNewWindows, 1);
+  EXPECT_FALSE(developerExtras);
+  EXPECT_FALSE(overlayDeveloperExtras);
+  // Every permission the page asks for is refused (geolocation: PERMISSION_DENIED is 1).
+  EXPECT_EQ(permission["notification"], "denied");
+  EXPECT_EQ(permission["position"], "error 1");
   // The sub-frame loaded, has no page functions, and a message it forges is refused.
   ASSERT_TRUE(frame.is_object());
   EXPECT_EQ(frame["hasSaucer"], false);

@@ -34,6 +34,12 @@ const commands = {
     location.hash = "#/second";
     setTimeout(() => report({ kind: "history", id: command.id, after: location.href }), 300);
   },
+  async permission(command) {
+    const notification = await Notification.requestPermission();
+    const position = await new Promise((resolve) =>
+      navigator.geolocation.getCurrentPosition(() => resolve("granted"), (error) => resolve("error " + error.code)));
+    report({ kind: "permission", id: command.id, notification, position });
+  },
   names(command) {
     report({ kind: "names", id: command.id, names: Object.keys(exposed) });
   },
