@@ -1,5 +1,6 @@
 #include "desktop/ui_host_harness.h"
 
+#include <cstdlib>
 #include <thread>
 
 #include <glib.h>
@@ -53,11 +54,14 @@ UiPlatform testPlatform(std::shared_ptr<RecordingUrlLauncher> launcher) {
 UiHostHarness::UiHostHarness(bool overlayEnabled)
     : launcher_(std::make_shared<RecordingUrlLauncher>()), backend_(testPlatform(launcher_)) {
   // The host's own log lines beside the test's output, to tell why a run went wrong.
-  static const bool logging = [] {
+  static const bool prepared = [] {
     tallyrig::log::setSharedLogger(spdlog::stderr_logger_mt("ui-host"), tallyrig::log::Severity::Info);
+    // The web engine's storage and cache go to the build tree, not the user's own folders.
+    setenv("XDG_DATA_HOME", TALLYRIG_UI_TEST_STATE_DIR "/data", 1);
+    setenv("XDG_CACHE_HOME", TALLYRIG_UI_TEST_STATE_DIR "/cache", 1);
     return true;
   }();
-  (void)logging;
+  (void)prepared;
   config = {"TallyRig", "saucer://embedded/index.html", "saucer://embedded/overlayV2.html", overlayEnabled};
 }
 
