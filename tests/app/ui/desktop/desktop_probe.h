@@ -36,6 +36,8 @@ class DesktopProbe {
   // A plain window standing in for the game, placed at `rect` (the position is honoured).
   Window createGameWindow(const ScreenRect& rect, const std::string& title);
   void moveWindow(Window window, int x, int y);
+  // Asks the window manager to maximise the window both ways.
+  void maximize(Window window);
   // Asks the window to close, as the window manager's close button or Alt+F4 does.
   void requestClose(Window window);
   void destroyWindow(Window window);

@@ -109,4 +109,48 @@ TEST(UiHostFollower, ADraggedOverlayKeepsItsOffsetWhileTheGameMoves) {
   EXPECT_EQ(followed, expectedFollowed);
 }
 
+TEST(UiHostFollower, OverAMaximisedGameTheOverlaySitsInsideItsTopEdge) {
+  UiHostHarness host;
+  DesktopProbe probe;
+  const std::shared_ptr<DesktopWindows> desktop = makeDesktopWindows();
+  bool maximized = false;
+  MonitorArea monitor;
+  std::optional<ScreenRect> game, placed;
+  ScreenRect expected;
+  cv::Vec3b overlayColour;
+  ASSERT_TRUE(host.run([&](UiHostHarness& h) {
+    h.waitKind("ready");
+    const Window window = probe.createGameWindow({300, 400, 1500, 1000}, "Game");
+    ASSERT_NE(probe.waitForWindow("Game"), 0u);
+    probe.maximize(window);
+    for (int i = 0; i < 100 && !maximized; ++i) {
+      maximized = desktop->isMaximized(window);
+      std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(200ms);
+    game = desktop->windowRect(window);
+    ASSERT_TRUE(game);
+    monitor = desktop->nearestMonitor(*game);
+    h.backend().setOverlaySize(600, 100);
+    h.backend().showOverlay(true);
+    const Window overlay = probe.waitForWindow("TallyRig Overlay");
+    h.backend().attachOverlay(window);
+    const int left = game->left + (game->width() - 600) / 2;
+    const int top = std::max(monitor.workArea.top, game->top) + 6;
+    expected = {left, top, left + 600, top + 100};
+    placed = waitForRect(probe, overlay, expected);
+    std::this_thread::sleep_for(700ms);  // let the page paint at its new size
+    const cv::Mat screen = probe.grabScreen("overlay_over_maximised_game");
+    overlayColour = rgbAt(screen, expected.left + 300, expected.top + 75);
+    probe.destroyWindow(window);
+  }));
+  EXPECT_TRUE(maximized);
+  EXPECT_TRUE(monitor.ok);
+  EXPECT_EQ(monitor.monitor, (ScreenRect{0, 0, 1920, 1080}));
+  EXPECT_TRUE(host.backend().follower().pinnedTop());
+  EXPECT_EQ(expected.top, 6);
+  EXPECT_EQ(placed, expected);
+  EXPECT_TRUE(nearColour(overlayColour, 20, 60, 200)) << overlayColour;  // the overlay page, above the game
+}
+
 }  // namespace
