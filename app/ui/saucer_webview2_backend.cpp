@@ -1,5 +1,8 @@
 #include "ui/saucer_webview2_backend.h"
 
+#include <string_view>
+#include <utility>
+
 #include <gtk/gtk.h>
 
 #include "common/log.h"
@@ -28,11 +31,11 @@ bool isEmbeddedUrl(const std::string& url) {
 // which keeps the literal valid for engines that predate their use inside strings.
 std::string javascriptStringLiteral(const std::string& text) {
   std::string literal = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  for (const char* separator : {"\xE2\x80\xA8", "\xE2\x80\xA9"}) {
-    const std::string escaped = separator[2] == '\xA8' ? "\\u2028" : "\\u2029";
-    for (size_t at = literal.find(separator); at != std::string::npos; at = literal.find(separator, at)) {
-      literal.replace(at, 3, escaped);
-      at += escaped.size();
+  const std::pair<std::string_view, std::string_view> separators[] = {{"\xE2\x80\xA8", "\\u2028"},
+                                                                      {"\xE2\x80\xA9", "\\u2029"}};
+  for (const auto& [raw, escaped] : separators) {
+    for (size_t at = literal.find(raw); at != std::string::npos; at = literal.find(raw, at + escaped.size())) {
+      literal.replace(at, raw.size(), escaped);
     }
   }
   return literal;
