@@ -289,6 +289,9 @@ OpenUrlResult SaucerWebView2Backend::openExternalUrl(const std::string& url) {
 void SaucerWebView2Backend::hideOwnWindows() {
   if (mainWindow_) mainWindow_->hide();
   if (overlayWindow_) overlayWindow_->hide();
+  // The caller blocks this thread next (the window picker photographs the desktop), so
+  // the windows must be gone from the screen before this returns.
+  WebWindow::syncWithDisplay();
 }
 
 void SaucerWebView2Backend::unhideMainWindow() {

@@ -59,3 +59,7 @@ NativeWindow WebWindow::nativeHandle() const {
   GdkWindow* window = gtk_widget_get_window(window_);
   return window != nullptr ? static_cast<NativeWindow>(gdk_x11_window_get_xid(window)) : kNoWindow;
 }
+
+void WebWindow::syncWithDisplay() {
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+}

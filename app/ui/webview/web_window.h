@@ -37,6 +37,10 @@ class WebWindow {
 
   GtkWidget* handle() const { return window_; }
 
+  // Sends every queued window request to the display server and waits until it has
+  // handled them (a blocked loop would otherwise hold them back).
+  static void syncWithDisplay();
+
  private:
   GtkWidget* window_ = nullptr;
 };

@@ -146,8 +146,11 @@ TEST(UiHostPages, ClosingAWindowOnlyHidesItAndTheShellCanHideAndShowThem) {
     overlayHidden = waitViewable(probe, overlay, false);
     h.backend().showOverlay(true);
     waitViewable(probe, overlay, true);
-    h.onUiThread([&] { h.backend().hideOwnWindows(); });
-    bothHidden = waitViewable(probe, main, false) && waitViewable(probe, overlay, false);
+    // Hidden by the time the call returns, even while the user-interface thread stays blocked.
+    h.onUiThread([&] {
+      h.backend().hideOwnWindows();
+      bothHidden = !probe.viewable(main) && !probe.viewable(overlay);
+    });
     h.onUiThread([&] { h.backend().unhideMainWindow(); });
     mainUnhidden = waitViewable(probe, main, true);
     overlayStillHidden = !probe.viewable(overlay);
