@@ -120,7 +120,7 @@ inline std::string playsText(const std::vector<std::vector<std::string>>& plays)
 }
 
 // "dealer=5|6,6 next=Q" for the seats that have plays, in byte order of seat names.
-inline std::string displayText(const business::DisplayModel& display) {
+inline std::string displayText(const tracking::DisplayModel& display) {
   std::vector<std::string> parts;
   for (const auto& [seat, plays] : display.played_cards) {
     if (!plays.empty()) parts.push_back(seat + "=" + playsText(plays));
@@ -128,27 +128,27 @@ inline std::string displayText(const business::DisplayModel& display) {
   return joinText(parts, " ");
 }
 
-inline std::vector<std::string> stringsOf(const business::LuaValue* list) {
+inline std::vector<std::string> stringsOf(const lua::LuaValue* list) {
   std::vector<std::string> texts;
-  if (list == nullptr || list->kind != business::LuaValue::Kind::Array) return texts;
-  for (const business::LuaValue& item : list->arrayValue) texts.push_back(item.stringValue);
+  if (list == nullptr || list->kind != lua::LuaValue::Kind::Array) return texts;
+  for (const lua::LuaValue& item : list->arrayValue) texts.push_back(item.stringValue);
   return texts;
 }
 
-inline std::vector<std::vector<std::string>> playsOf(const business::LuaValue* list) {
+inline std::vector<std::vector<std::string>> playsOf(const lua::LuaValue* list) {
   std::vector<std::vector<std::string>> plays;
-  if (list == nullptr || list->kind != business::LuaValue::Kind::Array) return plays;
-  for (const business::LuaValue& play : list->arrayValue) plays.push_back(stringsOf(&play));
+  if (list == nullptr || list->kind != lua::LuaValue::Kind::Array) return plays;
+  for (const lua::LuaValue& play : list->arrayValue) plays.push_back(stringsOf(&play));
   return plays;
 }
 
 // The played histories of the checkpoint, written like displayText.
-inline std::string historyText(const std::optional<business::LuaValue>& checkpoint) {
+inline std::string historyText(const std::optional<lua::LuaValue>& checkpoint) {
   if (!checkpoint) return "<no checkpoint>";
   std::vector<std::string> parts;
   for (const char* seat : {"dealer", "left1", "left2", "next", "opposite", "previous", "right1", "right2"}) {
-    const business::LuaValue* players = checkpoint->find("players");
-    const business::LuaValue* player = players ? players->find(seat) : nullptr;
+    const lua::LuaValue* players = checkpoint->find("players");
+    const lua::LuaValue* player = players ? players->find(seat) : nullptr;
     const auto plays = playsOf(player ? player->find("played_history") : nullptr);
     if (!plays.empty()) parts.push_back(std::string(seat) + "=" + playsText(plays));
   }
@@ -158,17 +158,17 @@ inline std::string historyText(const std::optional<business::LuaValue>& checkpoi
 // The script's own log lines of a frame (its output "logs") as "level: message".
 inline std::vector<std::string> scriptLogLines(const ScriptFrameOutcome& outcome) {
   std::vector<std::string> lines;
-  const business::LuaValue* logs = outcome.raw("logs");
-  if (logs == nullptr || logs->kind != business::LuaValue::Kind::Array) return lines;
-  for (const business::LuaValue& line : logs->arrayValue) {
-    const business::LuaValue* level = line.find("level");
-    const business::LuaValue* msg = line.find("msg");
+  const lua::LuaValue* logs = outcome.raw("logs");
+  if (logs == nullptr || logs->kind != lua::LuaValue::Kind::Array) return lines;
+  for (const lua::LuaValue& line : logs->arrayValue) {
+    const lua::LuaValue* level = line.find("level");
+    const lua::LuaValue* msg = line.find("msg");
     lines.push_back((level ? level->stringValue : "") + ": " + (msg ? msg->stringValue : ""));
   }
   return lines;
 }
 
-inline const business::LuaValue* checkpointField(const std::optional<business::LuaValue>& checkpoint,
+inline const lua::LuaValue* checkpointField(const std::optional<lua::LuaValue>& checkpoint,
                                                 const char* key) {
   return checkpoint ? checkpoint->find(key) : nullptr;
 }
@@ -177,9 +177,9 @@ inline const business::LuaValue* checkpointField(const std::optional<business::L
 // hand when it differs, the teammate hand, the opposite show cards, the Da Da A cards to
 // restore and eaten by the user, the tribute phase, its events and its session logs
 // ("log:<type>/<action>"); empty parts are left out.
-inline std::string frameSummary(const ScriptFrameOutcome& outcome, const std::optional<business::LuaValue>& checkpoint) {
+inline std::string frameSummary(const ScriptFrameOutcome& outcome, const std::optional<lua::LuaValue>& checkpoint) {
   std::vector<std::string> parts;
-  const business::DisplayModel& display = outcome.output.display;
+  const tracking::DisplayModel& display = outcome.output.display;
   auto add = [&parts](const std::string& name, const std::vector<std::string>& cards) {
     if (!cards.empty()) parts.push_back(name + "=" + cardsText(cards));
   };
@@ -192,19 +192,19 @@ inline std::string frameSummary(const ScriptFrameOutcome& outcome, const std::op
   add("show", display.opposite_init_show_cards.value_or(std::vector<std::string>{}));
   add("restore", display.da_da_a_cards_to_restore);
   add("eaten", display.dealer_eaten_danzi_cards);
-  if (const business::LuaValue* gong = checkpointField(checkpoint, "gong");
+  if (const lua::LuaValue* gong = checkpointField(checkpoint, "gong");
       gong != nullptr && gong->find("is_in_gong_state") && gong->find("is_in_gong_state")->boolValue) {
     const bool active = gong->find("gong_active")->boolValue;
     parts.push_back(active ? "gong=active:" + std::to_string(*gong->find("consecutive_empty")->toInteger())
                            : std::string("gong=waiting"));
   }
-  for (const business::LuaValue& event : outcome.output.events) {
+  for (const lua::LuaValue& event : outcome.output.events) {
     parts.push_back("event:" + event.find("name")->stringValue);
   }
-  for (const business::LuaValue& log : outcome.output.sessionLogs) {
+  for (const lua::LuaValue& log : outcome.output.sessionLogs) {
     std::string text = "log:" + log.find("type")->stringValue;
-    const business::LuaValue* data = log.find("data");
-    if (const business::LuaValue* action = data ? data->find("action") : nullptr) text += "/" + action->stringValue;
+    const lua::LuaValue* data = log.find("data");
+    if (const lua::LuaValue* action = data ? data->find("action") : nullptr) text += "/" + action->stringValue;
     parts.push_back(text);
   }
   return joinText(parts, " ");

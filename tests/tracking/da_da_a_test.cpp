@@ -10,7 +10,7 @@
 #include "support/tracking_scenario_text.h"
 #include "support/tracking_script_harness.h"
 
-namespace tallyrig::business {
+namespace tallyrig::tracking {
 namespace {
 
 using testing::joined;
@@ -101,7 +101,7 @@ TEST(DaDaA, Scenarios) {
 TEST(DaDaA, ABombGuardNotRenewedFor30FramesExpires) {
   auto harness = harnessFor({});
   auto guarded = [&harness] {
-    const LuaValue* guards = harness.checkpoint()->find("da_da_a_danzi_animation_guard");
+    const lua::LuaValue* guards = harness.checkpoint()->find("da_da_a_danzi_animation_guard");
     return guards != nullptr && guards->find("next") != nullptr;
   };
   runSummaries(harness, repeated(2, "next=R4,B4"));  // the bomb's root opens the guard at frame 2
@@ -151,4 +151,4 @@ TEST(DaDaA, CardsEatenByTheUserReachTheHandBeforeTheBombIsFinalised) {
 }
 
 }  // namespace
-}  // namespace tallyrig::business
+}  // namespace tallyrig::tracking

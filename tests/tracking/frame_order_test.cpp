@@ -8,7 +8,7 @@
 #include "support/tracking_scenario_text.h"
 #include "support/tracking_script_harness.h"
 
-namespace tallyrig::business {
+namespace tallyrig::tracking {
 namespace {
 
 using testing::TrackingScriptHarness;
@@ -22,8 +22,8 @@ testing::ScriptFrameOutcome runText(TrackingScriptHarness& harness, const std::s
 
 bool blackScreenCheckAsked(const testing::ScriptFrameOutcome& outcome) { return outcome.output.needsBlackScreenCheck; }
 
-void setCheckpointField(TrackingScriptHarness& harness, const std::string& key, LuaValue value) {
-  LuaValue checkpoint = harness.checkpoint().value_or(LuaValue::fromEntries({}));
+void setCheckpointField(TrackingScriptHarness& harness, const std::string& key, lua::LuaValue value) {
+  lua::LuaValue checkpoint = harness.checkpoint().value_or(lua::LuaValue::fromEntries({}));
   checkpoint.setField(key, std::move(value));
   harness.setCheckpoint(std::move(checkpoint));
 }
@@ -46,7 +46,7 @@ TEST(FrameOrder, BlackScreenCheckIsAskedForOnlyWhenAStartedGameShowsNoHand) {
 TEST(FrameOrder, ARecognisedCardAnywhereClearsTheBlockedScreen) {
   TrackingScriptHarness harness;
   runText(harness, "dealer_hand=3,4,5");
-  setCheckpointField(harness, "screen_blocked", LuaValue::fromBool(true));
+  setCheckpointField(harness, "screen_blocked", lua::LuaValue::fromBool(true));
 
   auto blocked = runText(harness, "");
   EXPECT_EQ(blocked.output.display.screen_blocked, true);
@@ -63,7 +63,7 @@ TEST(FrameOrder, HandWindowKeepsWhetherTheHandWasSeenInTheLastSixFrames) {
     runText(harness, text);
   }
   std::vector<bool> window;
-  for (const LuaValue& seen : harness.checkpoint()->find("recent_dealer_hand_window")->arrayValue) {
+  for (const lua::LuaValue& seen : harness.checkpoint()->find("recent_dealer_hand_window")->arrayValue) {
     window.push_back(seen.boolValue);
   }
   EXPECT_EQ(window, (std::vector<bool>{false, true, false, false, false, true}));
@@ -72,12 +72,12 @@ TEST(FrameOrder, HandWindowKeepsWhetherTheHandWasSeenInTheLastSixFrames) {
 TEST(FrameOrder, ShowCardsRecordedOutsideAShowModeAreDropped) {
   TrackingScriptHarness harness;
   runText(harness, "dealer_hand=3,4,5");
-  setCheckpointField(harness, "opposite_init_show_cards", LuaValue::fromArray({LuaValue::fromString("K")}));
-  setCheckpointField(harness, "last_opposite_show_cards", LuaValue::fromArray({LuaValue::fromString("K")}));
+  setCheckpointField(harness, "opposite_init_show_cards", lua::LuaValue::fromArray({lua::LuaValue::fromString("K")}));
+  setCheckpointField(harness, "last_opposite_show_cards", lua::LuaValue::fromArray({lua::LuaValue::fromString("K")}));
   auto outcome = runText(harness, "");
   EXPECT_EQ(outcome.output.display.opposite_init_show_cards, std::vector<std::string>{});
   EXPECT_TRUE(harness.checkpoint()->find("last_opposite_show_cards")->objectValue.empty());
 }
 
 }  // namespace
-}  // namespace tallyrig::business
+}  // namespace tallyrig::tracking

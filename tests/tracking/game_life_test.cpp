@@ -12,7 +12,7 @@
 #include "support/tracking_scenario_text.h"
 #include "support/tracking_script_harness.h"
 
-namespace tallyrig::business {
+namespace tallyrig::tracking {
 namespace {
 
 using nlohmann::json;
@@ -347,4 +347,4 @@ TEST(GuandanTribute, NoRegionsReadNothingAndSayItOncePer30Frames) {
 }
 
 }  // namespace
-}  // namespace tallyrig::business
+}  // namespace tallyrig::tracking

@@ -9,7 +9,7 @@
 #include "support/tracking_scenario_text.h"
 #include "support/tracking_script_harness.h"
 
-namespace tallyrig::business {
+namespace tallyrig::tracking {
 namespace {
 
 using testing::joined;
@@ -270,11 +270,11 @@ TEST(VariantRules, ShuangKouFirstCardOffTheRowIsNoPlay) {
 TEST(VariantRules, ShuangKouRowTestLeavesTheNewestPlayAsTheLastPlay) {
   TrackingScriptHarness harness(optionsFor({"浙江游戏大厅", "双扣", 4, 2}));
   runSummaries(harness, shuangKouFrames());
-  const LuaValue* previous = harness.checkpoint()->find("players")->find("previous");
+  const lua::LuaValue* previous = harness.checkpoint()->find("players")->find("previous");
   EXPECT_EQ(testing::stringsOf(previous->find("last_finalized_play")), std::vector<std::string>{"5"});
   EXPECT_EQ(previous->find("last_finalized_single_base_card"), nullptr);
   EXPECT_EQ(previous->find("played_history_timestamps")->arrayValue.size(), 2u);
 }
 
 }  // namespace
-}  // namespace tallyrig::business
+}  // namespace tallyrig::tracking
