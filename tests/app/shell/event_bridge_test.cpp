@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 
 #include "order_log.h"
 #include "scripted_engine.h"
@@ -133,11 +132,14 @@ TEST_F(EventBridgeTest, AThousandBytePngBecomesAPaddedDataUrl) {
 
 // The message with its time stamp replaced, so the rest can be compared byte for byte.
 std::string withoutTimestamp(const std::string& message, int64_t& timestampMs) {
-  std::smatch match;
-  const std::regex stamp(R"("timestampMs":(\d+))");
-  EXPECT_TRUE(std::regex_search(message, match, stamp)) << message;
-  timestampMs = match.empty() ? 0 : std::stoll(match[1]);
-  return std::regex_replace(message, stamp, "\"timestampMs\":T");
+  const std::string key = "\"timestampMs\":";
+  const size_t start = message.find(key);
+  EXPECT_NE(start, std::string::npos) << message;
+  if (start == std::string::npos) return message;
+  const size_t digits = start + key.size();
+  const size_t end = message.find_first_not_of("0123456789", digits);
+  timestampMs = std::stoll(message.substr(digits, end - digits));
+  return message.substr(0, digits) + "T" + message.substr(end);
 }
 
 TEST_F(EventBridgeTest, FrameResultsReachThePageAsCompactSortedMessages) {
