@@ -52,6 +52,19 @@ wait_for 5 normal "$win" || fail "the first instance's window was not restored"
 wait_for 5 active "$win" || fail "the first instance's window was not activated"
 [ "$(xdotool search --name '^TallyRig$' | wc -l)" = 1 ] || fail "more than one TallyRig window"
 
+echo "== a second start waits for a first instance that is still starting"
+kill -TERM "$first"; wait "$first" 2>/dev/null || true
+"$app" "$work/slow.pid" 1500 & pids+=($!)
+slow=$!
+wait_for 10 test -s "$work/slow.pid" || fail "the slow instance did not start"
+status=0
+timeout 20 "$app" "$work/waiting.pid" || status=$?
+[ "$status" = 0 ] || fail "the waiting start exited with $status"
+[ ! -e "$work/waiting.pid" ] || fail "the waiting start ran an application of its own"
+win=$(find_window) || fail "the slow instance shows no window"
+wait_for 5 active "$win" || fail "the slow instance's window was not activated"
+first=$slow
+
 echo "== a killed first instance does not block the next start"
 kill -9 "$first"
 wait "$first" 2>/dev/null || true

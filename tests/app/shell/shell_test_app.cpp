@@ -1,9 +1,10 @@
 // A stand-in program for the desktop tests of the process entry, built from the shell's
 // real entry with a small GTK window titled like the program's main window in place of
 // the full application:
-//   shell_test_app <state-file>          the entry; a started instance writes its pid to
-//                                         the state file, shows the window and runs until
-//                                         the window closes or SIGINT/SIGTERM arrives
+//   shell_test_app <state-file> [<ms>]   the entry; a started instance writes its pid to
+//                                         the state file, waits <ms> (an instance still
+//                                         starting), shows the window and runs until the
+//                                         window closes or SIGINT/SIGTERM arrives
 //   shell_test_app --engine-fails         runApplication with an engine that cannot
 //                                         start: shows the start-up error box
 //   shell_test_app --screenshot <png>     saves the whole screen (for looking at a test)
@@ -14,6 +15,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <opencv2/imgcodecs.hpp>
 
 #include "platform/process_message_box.h"
@@ -28,12 +30,13 @@ namespace {
 
 int showMainWindow(const std::vector<std::string>& args) {
   if (args.size() < 2 || !gtk_init_check(nullptr, nullptr)) return 3;
+  std::ofstream(args[1]) << getpid() << "\n";
+  if (args.size() > 2) g_usleep(static_cast<gulong>(std::stoul(args[2])) * 1000);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), kProductTitle);
   gtk_window_set_default_size(GTK_WINDOW(window), 320, 200);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);
-  std::ofstream(args[1]) << getpid() << "\n";
   ShutdownSignals signals([] { gtk_main_quit(); });
   gtk_main();
   return 0;
