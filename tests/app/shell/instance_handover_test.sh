@@ -16,12 +16,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  for pid in "${pids[@]}"; do
+    if kill -0 "$pid" 2>/dev/null; then echo "  process $pid still runs" >&2; else echo "  process $pid has ended" >&2; fi
+  done
+  ls -l "$work" >&2
+  for id in $(xdotool search --name '.' 2>/dev/null); do echo "  window $id: $(xdotool getwindowname "$id")" >&2; done
+  exit 1
+}
 
-# The id of the window titled exactly TallyRig, waiting up to 10 s for it.
+# The id of the window titled exactly TallyRig, waiting up to 30 s for it (a sanitised
+# GTK start on a loaded machine can take many seconds).
 find_window() {
   local id
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name '^TallyRig$' 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -43,26 +52,26 @@ first=$!
 win=$(find_window) || fail "the first instance shows no window"
 [ "$(cat "$work/first.pid")" = "$first" ] || fail "the first instance did not run the application"
 xdotool windowminimize "$win"
-wait_for 5 iconic "$win" || fail "the window did not minimise"
+wait_for 15 iconic "$win" || fail "the window did not minimise"
 status=0
 timeout 20 "$app" "$work/second.pid" || status=$?
 [ "$status" = 0 ] || fail "the second start exited with $status"
 [ ! -e "$work/second.pid" ] || fail "the second start ran an application of its own"
-wait_for 5 normal "$win" || fail "the first instance's window was not restored"
-wait_for 5 active "$win" || fail "the first instance's window was not activated"
+wait_for 15 normal "$win" || fail "the first instance's window was not restored"
+wait_for 15 active "$win" || fail "the first instance's window was not activated"
 [ "$(xdotool search --name '^TallyRig$' | wc -l)" = 1 ] || fail "more than one TallyRig window"
 
 echo "== a second start waits for a first instance that is still starting"
 kill -TERM "$first"; wait "$first" 2>/dev/null || true
 "$app" "$work/slow.pid" 1500 & pids+=($!)
 slow=$!
-wait_for 10 test -s "$work/slow.pid" || fail "the slow instance did not start"
+wait_for 30 test -s "$work/slow.pid" || fail "the slow instance did not start"
 status=0
 timeout 20 "$app" "$work/waiting.pid" || status=$?
 [ "$status" = 0 ] || fail "the waiting start exited with $status"
 [ ! -e "$work/waiting.pid" ] || fail "the waiting start ran an application of its own"
 win=$(find_window) || fail "the slow instance shows no window"
-wait_for 5 active "$win" || fail "the slow instance's window was not activated"
+wait_for 15 active "$win" || fail "the slow instance's window was not activated"
 first=$slow
 
 echo "== a killed first instance does not block the next start"
@@ -71,7 +80,7 @@ wait "$first" 2>/dev/null || true
 [ -e "$XDG_RUNTIME_DIR/TallyRig.SingleInstance.6F3A9C2D.lock" ] || fail "no lock file was left behind"
 "$app" "$work/third.pid" & pids+=($!)
 third=$!
-wait_for 10 test -s "$work/third.pid" || fail "the start after a crash did not run"
+wait_for 30 test -s "$work/third.pid" || fail "the start after a crash did not run"
 find_window >/dev/null || fail "the start after a crash shows no window"
 
 echo "== SIGTERM ends the instance with exit code 0"

@@ -11,10 +11,12 @@ trap 'kill -9 "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$app" --engine-fails & pid=$!
+# Generous waits: a sanitised GTK start on a loaded machine can take many seconds.
 win=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   win=$(xdotool search --onlyvisible --name '^TallyRig$' 2>/dev/null | head -n1 || true)
   [ -n "$win" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the program ended before showing a box"
   sleep 0.1
 done
 [ -n "$win" ] || fail "no error box appeared"
@@ -22,9 +24,13 @@ sleep 0.5  # let the box draw before the screenshot
 "$app" --screenshot "$work/startup_error_box.png" || fail "no screenshot"
 if [ -n "${TALLYRIG_TEST_SCREENSHOTS:-}" ]; then cp "$work/startup_error_box.png" "$TALLYRIG_TEST_SCREENSHOTS/"; fi
 kill -0 "$pid" || fail "the program did not wait for the box"
-xdotool windowactivate --sync "$win" key Return
+# Pressed again until the box is gone: the first press can land before it takes focus.
+for _ in $(seq 30); do
+  xdotool windowactivate --sync "$win" key Return 2>/dev/null || true
+  for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null || break 2; sleep 0.1; done
+done
+kill -0 "$pid" 2>/dev/null && fail "the box did not close on Enter"
 status=0
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 wait "$pid" || status=$?
 [ "$status" = 1 ] || fail "exit code $status after the box"
 echo "error box checks passed"
