@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 // True when the game name or mode contains "掼蛋" or "惯蛋" (byte substrings).
 bool isGuandanGame(std::string_view gameName, std::string_view gameMode);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

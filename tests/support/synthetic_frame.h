@@ -1,12 +1,16 @@
-// RGBA frames drawn by the tests: a table colour, filled rectangles and rings.
+// RGBA frames drawn by the tests and the benchmarks: a table colour, filled
+// rectangles, rings and pictures painted pixel by pixel. The one drawing library for
+// test pictures; extend it rather than writing another.
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <vector>
 
-#include "pipeline/frame_input.h"
+#include "common/frame_input.h"
 
 namespace tallyrig::testing {
 
@@ -25,9 +29,23 @@ inline constexpr Rgb kTimerOrange{240, 140, 20};
 class SyntheticFrame {
  public:
   SyntheticFrame(int width, int height, Rgb background, int padding = 0)
-      : width_(width), height_(height), stride_(4 * width + padding),
-        pixels_(static_cast<size_t>(stride_) * height, 0) {
-    fillRect(0, 0, width, height, background);
+      : SyntheticFrame(width, height, 4 * width + padding, static_cast<size_t>(4 * width + padding) * height,
+                       background) {}
+
+  // A frame whose buffer ends right after the last row's pixels, as a view into a
+  // larger picture does, so that reading a whole row stride past the last row is caught
+  // by AddressSanitizer. A rowStride of 0 means 4 x width.
+  static SyntheticFrame tight(int width, int height, int rowStride = 0, Rgb background = {}) {
+    const int stride = rowStride > 0 ? rowStride : 4 * width;
+    const size_t bytes = height > 0 ? static_cast<size_t>(height - 1) * stride + 4 * static_cast<size_t>(width) : 0;
+    return SyntheticFrame(width, height, stride, bytes, background);
+  }
+
+  // Every pixel painted with the colour paint(x, y) gives.
+  void paint(const std::function<Rgb(int, int)>& paint) {
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) setPixel(x, y, paint(x, y));
+    }
   }
 
   void setPixel(int x, int y, Rgb colour) {
@@ -64,7 +82,23 @@ class SyntheticFrame {
     }
   }
 
-  preprocess::FrameInput input(int64_t timestampMs = 0) const {
+  // Every pixel its own colour, a hash of its position and the seed, so that a picture
+  // shifted, cropped wrongly or mixed with another window's shows mismatches.
+  void drawCapturePattern(uint32_t seed) {
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) setPixel(x, y, capturePatternColour(x, y, seed));
+    }
+  }
+
+  static Rgb capturePatternColour(int x, int y, uint32_t seed) {
+    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^ seed * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return {static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h >> 16)};
+  }
+
+  FrameInput input(int64_t timestampMs = 0) const {
     return {pixels_.data(), width_, height_, stride_, timestampMs};
   }
 
@@ -74,6 +108,11 @@ class SyntheticFrame {
   int stride() const { return stride_; }
 
  private:
+  SyntheticFrame(int width, int height, int stride, size_t bytes, Rgb background)
+      : width_(width), height_(height), stride_(stride), pixels_(bytes, 0) {
+    fillRect(0, 0, width, height, background);
+  }
+
   int width_;
   int height_;
   int stride_;
