@@ -24,7 +24,7 @@ run: release
 	@if [ -x $(RELEASE_DIR)/app/tallyrig ]; then \
 	  $(RELEASE_DIR)/app/tallyrig; \
 	else \
-	  echo "The program is not built yet: the engine and the application shell are, but the window capture and the user-interface host are still missing."; \
+	  echo "The program was not built: $(RELEASE_DIR)/app/tallyrig needs the window capture and the user-interface host libraries."; exit 1; \
 	fi
 
 bench: release
