@@ -1,6 +1,6 @@
 // A Doudizhu hand on a 1280 x 720 table, frame by frame at 15 per second, in the layout
 // the local service gives its three-seat Doudizhu for the ratio 1.7 to 1.8: the user
-// holds two cards, then the user, the next seat and the previous seat each play one.
+// is dealt a hand of 17, then the user, the next seat and the previous seat each play one.
 // The card picture is the red ace the embedded detector reads as "A"
 // (tests/pipeline/table_frames.h).
 #pragma once
@@ -37,8 +37,10 @@ inline constexpr int kHandFrames = kDealFrames + kTurnFrames * static_cast<int>(
 // The frame index of the hand at which a play first shows.
 inline constexpr int playStart(int play) { return kDealFrames + play * kTurnFrames; }
 
+inline constexpr int kHandSize = 17;
+
 inline void drawHand(tallyrig::testing::SyntheticFrame& frame, int cards) {
-  pipeline_e2e::drawCards(frame, 600, 535, cards, 48, 64, 56);
+  pipeline_e2e::drawCards(frame, 170, 535, cards, 48, 64, 56);
 }
 
 // The table at frame `index` of the hand; past its end the table stays as the last
@@ -46,7 +48,7 @@ inline void drawHand(tallyrig::testing::SyntheticFrame& frame, int cards) {
 inline tallyrig::testing::SyntheticFrame frameAt(int index) {
   tallyrig::testing::SyntheticFrame frame(kWidth, kHeight, tallyrig::testing::kTableGreen);
   const bool userPlayed = index >= playStart(0);
-  drawHand(frame, userPlayed ? 1 : 2);
+  drawHand(frame, userPlayed ? kHandSize - 1 : kHandSize);
   for (int play = 0; play < static_cast<int>(kPlays.size()); ++play) {
     const int shown = index - playStart(play);
     if (shown >= 0 && shown < kShownFrames) pipeline_e2e::drawCards(frame, kPlays[play].x, kPlays[play].y, 1);

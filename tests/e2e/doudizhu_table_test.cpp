@@ -32,14 +32,17 @@ json serviceGameConfig() {
 TEST(DoudizhuTable, EachSeatsPlayIsReadForItsSeat) {
   pipeline_e2e::Engine engine(serviceGameConfig());
   json played;
+  json hand;
   std::vector<std::string> order;
   for (int index = 0; index < doudizhu_table::kHandFrames + 5; ++index) {
     const json result = engine.feed(doudizhu_table::frameAt(index));
+    if (index == doudizhu_table::kDealFrames - 1) hand = result["display"]["player_init_hands"];
     played = result["display"].value("played_cards", json::object());
     for (const auto& [seat, plays] : played.items()) {
       if (std::find(order.begin(), order.end(), seat) == order.end() && !plays.empty()) order.push_back(seat);
     }
   }
+  EXPECT_EQ(hand.size(), doudizhu_table::kHandSize) << hand.dump();
   EXPECT_EQ(order, (std::vector<std::string>{"dealer", "next", "previous"})) << played.dump();
   for (const doudizhu_table::Play& play : doudizhu_table::kPlays) {
     EXPECT_EQ(played[play.seat], json::parse(R"([["A"]])")) << play.seat << " " << played.dump();

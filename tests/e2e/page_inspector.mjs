@@ -16,7 +16,16 @@ export class PageInspector {
     const page = pages.find((p) => p.url.includes(urlPart));
     if (!page) throw new Error(`no page ${urlPart} among ${JSON.stringify(pages)}`);
     const inspector = new PageInspector(`ws://${inspectorAddress}${page.socket}`);
-    await inspector.ready;
+    // One inspector at a time per page: a second connection is never answered.
+    let timer;
+    const late = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`the inspector of ${urlPart} did not answer`)), 10000);
+    });
+    try {
+      await Promise.race([inspector.ready, late]);
+    } finally {
+      clearTimeout(timer);
+    }
     return inspector;
   }
 

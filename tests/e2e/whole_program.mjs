@@ -7,7 +7,7 @@
 //   node --experimental-websocket whole_program.mjs --program P --game-window G --artifacts DIR
 //        [--measure-seconds N] [--soak-minutes M]
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { PageInspector, listPages } from './page_inspector.mjs';
@@ -27,7 +27,7 @@ const FRAME_MS = 1000 / 15;
 // The pages' built-in service address.
 const SERVICE_PORT = 38080;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const step = (text) => process.stderr.write(`-- ${text}\n`);
+const step = (text) => writeSync(2, `-- ${text}\n`);
 mkdirSync(options.artifacts, { recursive: true });
 
 const pageStore = `document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('app')`;
@@ -123,7 +123,8 @@ async function startCounting(main) {
   for (const area of ['dealer', 'dealer_hand', 'next', 'previous']) assert.ok(game.areas.areas[area], area);
 }
 
-// Records on the overlay when each seat's play list grows and the unseen aces.
+// Records on the overlay when each seat's play list grows, with the seat's cards left.
+const seatCounts = `Object.fromEntries([...document.querySelectorAll('.seat-row')].map((r) => [r.dataset.seat, r.querySelector('.seat-count').textContent]))`;
 const overlayRecorder = `(() => {
   window.__e2ePlays = [];
   const counts = {};
@@ -132,8 +133,8 @@ const overlayRecorder = `(() => {
       const n = row.querySelectorAll('.play').length;
       const seat = row.dataset.seat;
       if (n > (counts[seat] ?? 0)) window.__e2ePlays.push({ seat, plays: n, t: Date.now(),
-        aces: document.querySelector('.count-cell[data-rank="A"]')?.textContent });
-      counts[seat] = n;
+        left: row.querySelector('.seat-count').textContent });
+      counts[seat] = Math.max(n, counts[seat] ?? 0);
     }
   };
   new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true });
@@ -173,6 +174,7 @@ async function main() {
   const program = await startProgram(options.program);
   const stopAll = () => [program, game, service].forEach((child) => child.exitCode === null && child.kill('SIGTERM'));
   let mainPage = null;
+  let overlay = null;
   try {
     step('the program shows its pages');
     await waitForPages(program.inspectorAddress);
@@ -184,14 +186,16 @@ async function main() {
     await pickGameWindow(mainPage, game);
     step('start counting');
     await startCounting(mainPage);
-    const overlay = await PageInspector.open(program.inspectorAddress, 'overlayV2');
+    overlay = await PageInspector.open(program.inspectorAddress, 'overlayV2');
     await overlay.waitFor(`!document.querySelector('#game-content').hidden`, { what: 'the dealt hand on the overlay' });
+    const dealt = await overlay.evaluate(seatCounts);
     step('count the hand');
     const { plays, shown } = await countAHand(overlay, game);
     await overlaySnapshot(overlay, join(options.artifacts, 'overlay.png'));
     assert.deepEqual(plays.map((p) => p.seat), ['dealer', 'next', 'previous'], JSON.stringify(plays));
-    // Two aces in the hand: the user's own play leaves them unseen at 2, the others' take them to 1 and 0.
-    assert.deepEqual(plays.map((p) => p.aces), ['2', '1', '0'], JSON.stringify(plays));
+    // Every seat starts the hand with 17 and has 16 left once it played.
+    assert.deepEqual(dealt, { previous: '17', dealer: '17', next: '17' });
+    assert.deepEqual(plays.map((p) => p.left), ['16', '16', '16'], JSON.stringify(plays));
     const rows = await overlay.evaluate(`[...document.querySelectorAll('.seat-row')].map((r) => [r.dataset.seat, r.querySelector('.seat-plays').textContent])`);
     assert.deepEqual(Object.fromEntries(rows), { previous: 'A', dealer: 'A', next: 'A' });
     const delays = plays.map((p, i) => (p.t - shown.find((s) => s.play === i).t) / FRAME_MS);
@@ -217,7 +221,7 @@ async function main() {
       game.stdin.write('play\n');
     }
     writeFileSync(join(options.artifacts, 'measures.json'), JSON.stringify(measures, null, 1));
-    process.stdout.write(`measures ${JSON.stringify(measures)}\n`);
+    writeSync(1, `measures ${JSON.stringify(measures)}\n`);
 
     step('stop counting');
     await mainPage.waitFor(click('[data-test=start]'), { what: 'the stop button' });
@@ -239,8 +243,13 @@ async function main() {
   } catch (error) {
     if (mainPage) {
       const seen = await mainPage.evaluate(`JSON.stringify({ toasts: window.__e2eToasts, hash: location.hash, text: document.body.innerText })`).catch((e) => e.message);
-      process.stderr.write(`main page: ${seen}\n`);
+      writeSync(2, `main page: ${seen}\n`);
     }
+    const overlayText = await (overlay ?? (await PageInspector.open(program.inspectorAddress, 'overlayV2')))
+      .evaluate('document.body.innerText').catch((e) => e.message);
+    writeSync(2, `overlay: ${JSON.stringify(overlayText)}\n`);
+    const log = [...program.out.lines, ...program.err.lines].slice(-40).join('\n');
+    writeSync(2, `program log (last lines):\n${log}\n`);
     throw error;
   } finally {
     stopAll();
@@ -261,7 +270,7 @@ async function main() {
 main().then(
   () => process.exit(0),
   (error) => {
-    process.stderr.write(`FAILED: ${error.stack ?? error}\n`);
+    writeSync(2, `FAILED: ${error.stack ?? error}\n`);
     process.exit(1);
   },
 );
