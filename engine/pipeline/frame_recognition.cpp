@@ -199,11 +199,10 @@ void PipelineOrchestrator::takeStepResults(FrameWork& work, FrameResult& out, bo
 }
 
 void PipelineOrchestrator::acknowledge(FrameWork& work, FrameResult& out) {
-  (void)out;
   if (!work.step.ok) return;
-  // The area sample summaries are acknowledged to the cadence tracker here (with the
-  // dealer-hand baseline), and the hand-observation tracker drops candidate
-  // rectangles without a recognised card, adding their ids to rejectedCandidateIds_.
+  acknowledgeAreaSamples(work, out);
+  // The hand-observation tracker drops candidate rectangles without a recognised
+  // card here, adding their ids to rejectedCandidateIds_.
 }
 
 }  // namespace tallyrig::engine

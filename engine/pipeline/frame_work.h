@@ -44,7 +44,7 @@ struct PipelineOrchestrator::FrameWork {
   bool evidenceEnabled = false;
   std::vector<preprocess::ColorRule> ringRules;
   preprocess::PreprocessPassResult pass;
-  std::vector<ProbeTraceEntry> probeOutcomes;
+  std::vector<RegionSampleStatus> probeOutcomes;  // one per probe, in probe order
   preprocess::PreprocessPlan plan;
   // Detection.
   inference::DetectorResult detector;

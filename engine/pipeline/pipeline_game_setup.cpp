@@ -83,8 +83,9 @@ void PipelineOrchestrator::configureConfirmation(const business::ConfirmationSet
 
 void PipelineOrchestrator::reset() {
   if (regionAnalysisState_ != nullptr) regionAnalysisState_->reset();
-  // The cadence tracker, the dealer-hand connection hold and the hand-observation
-  // tracker (cleared) reset here once they exist.
+  cadence_.reset();
+  handConnectionHold_.reset();
+  // The hand-observation tracker is cleared here once it exists.
   rejectedCandidateIds_.clear();
   context_ = PerFrameContext{};
   detectorTrace_ = inference::DetectorTrace{};
@@ -102,8 +103,10 @@ void PipelineOrchestrator::resetForGame() {
 void PipelineOrchestrator::resetOnFrameSizeChange() {
   *nextFrameDueMs_ = 0;
   if (regionAnalysisState_ != nullptr) regionAnalysisState_->reset();
-  // The cadence tracker, the connection hold, the hand-observation tracker (cleared,
-  // then initial observations allowed) and the turn-prompt detector reset here.
+  cadence_.reset();
+  handConnectionHold_.reset();
+  // The hand-observation tracker (cleared, then initial observations allowed) and
+  // the turn-prompt detector reset here.
   context_.bootstrapRegions.clear();
   context_.bootstrapCandidateIds.clear();
 }

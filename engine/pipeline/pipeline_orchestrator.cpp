@@ -159,15 +159,9 @@ void PipelineOrchestrator::runRegionAnalysis(FrameWork& work, FrameResult& out, 
 }
 
 void PipelineOrchestrator::runSpecialAreas(FrameWork& work, FrameResult& out, const config::GameConfig& config) {
-  (void)config;
   const int64_t startNs = nowNs();
-  // The cadence tracker's region sync, the dealer-hand connection, the probe
-  // registration and the per-probe scans run here; without them no probe is sampled
-  // and the probe outcomes stay empty.
-  if (decideTraceEnabled()) {
-    writeDecideTrace(preMergeTraceText(context_.frameIndex, work.pass.regions, work.probeOutcomes));
-  }
-  // The show-card merge replaces the pass regions here.
+  scanSpecialAreas(work, config);
+  mergeShowCards(work);
   copyPreprocessBlock(work.pass, out);
   // The hand-colour bootstrap may extend the pass regions here.
   copyPreprocessBlock(work.pass, out);

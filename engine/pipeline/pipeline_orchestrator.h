@@ -21,10 +21,14 @@
 #include "config/norm_rect.h"
 #include "config/turn_prompt_config.h"
 #include "pipeline/active_region_probe.h"
+#include "pipeline/area_sample_summary.h"
 #include "pipeline/confirmation_tracker.h"
+#include "pipeline/dealer_hand_frame_context.h"
 #include "pipeline/frame_input.h"
+#include "pipeline/region_cadence_tracker.h"
 #include "recognition/detector_input_plan.h"
 #include "recognition/detector_result.h"
+#include "regions/hand_play_area_connection.h"
 #include "regions/hand_rule_selection.h"
 #include "rules/script_input_context.h"
 #include "scripting/business_frame_request.h"
@@ -64,6 +68,7 @@ struct UniversalCandidates {
 // being processed.
 struct PerFrameContext {
   int64_t frameIndex = 0;
+  DealerHandFrameContext dealerHand;
   std::vector<preprocess::ActiveRegion> bootstrapRegions;
   std::vector<std::string> bootstrapCandidateIds;
 };
@@ -116,6 +121,14 @@ class PipelineOrchestrator {
                              const std::string& routeKey,
                              const std::optional<preprocess::DetectorInputPlan>& inputPlan) const;
 
+  // Special areas: the dealer-hand connection of the frame, and the summaries of the
+  // areas whose scans a successful card-tracking step takes up, sorted by region id.
+  void evaluateDealerHandConnection(const config::GameConfig& config, const preprocess::FrameInput& frame,
+                                    DealerHandFrameContext& out);
+  static std::vector<AreaSampleSummary> buildAreaSampleSummaries(
+      const std::vector<RegionSampleStatus>& outcomes, const std::vector<preprocess::ActiveRegion>& regions,
+      int64_t timestampMs);
+
   // Read access for tests and the handle.
   const ConfirmationTracker& confirmation() const { return confirmation_; }
   const std::map<std::string, config::NormRect>& areaRects() const { return areaRects_; }
@@ -125,6 +138,9 @@ class PipelineOrchestrator {
   bool playedHistoryKnown() const { return playedHistoryKnown_; }
   int32_t playedHistoryCount() const { return playedHistoryCount_; }
   bool configApplied() const { return configApplied_; }
+  const RegionCadenceTracker& cadence() const { return cadence_; }
+  const preprocess::HandConnectionHold& handConnectionHold() const { return handConnectionHold_; }
+  const PerFrameContext& frameContext() const { return context_; }
 
  private:
   struct FrameWork;
@@ -134,6 +150,9 @@ class PipelineOrchestrator {
   void readScriptRules(FrameWork& work, FrameResult& out);
   void runRegionAnalysis(FrameWork& work, FrameResult& out, const config::GameConfig& config);
   void runSpecialAreas(FrameWork& work, FrameResult& out, const config::GameConfig& config);
+  void scanSpecialAreas(FrameWork& work, const config::GameConfig& config);
+  void mergeShowCards(FrameWork& work);
+  void acknowledgeAreaSamples(FrameWork& work, const FrameResult& out);
   bool planFrame(FrameWork& work, FrameResult& out, uint64_t& frameCounter, int64_t frameStartNs);
   void detect(FrameWork& work, FrameResult& out);
   void postprocess(FrameWork& work, FrameResult& out, const config::GameConfig& config);
@@ -158,8 +177,9 @@ class PipelineOrchestrator {
   config::TurnPromptConfig turnPromptConfig_;
   int32_t playedHistoryCount_ = 0;
   bool playedHistoryKnown_ = false;
-  // The dealer-hand connection hold, the hand-observation tracker and the region
-  // cadence tracker join here.
+  preprocess::HandConnectionHold handConnectionHold_;
+  // The hand-observation tracker joins here.
+  RegionCadenceTracker cadence_;
   int32_t lastFrameWidth_ = 0;
   int32_t lastFrameHeight_ = 0;
   std::set<std::string> rejectedCandidateIds_;

@@ -1,0 +1,324 @@
+#include "regions/special_area_scan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "common/log.h"
+#include "pipeline/format_string.h"
+#include "pipeline/pixel_rect.h"
+#include "regions/excluded_rects.h"
+
+namespace tallyrig::preprocess {
+namespace {
+
+constexpr const char* kTraceFunction = "tallyrig::preprocess::scanSpecialAreaRegions";
+constexpr double kPremergeMinVerticalOverlap = 0.35;
+
+bool traceEnabled() { return std::getenv("TALLYRIG_DECIDE_TRACE") != nullptr; }
+
+void trace(const std::string& text) { TR_LOG_DEBUG(kTraceFunction, "{}", text); }
+
+// A connected group of candidate points with its tight pixel extent.
+struct Component {
+  int points = 0;
+  int minX = 0;
+  int maxX = 0;
+  int minY = 0;
+  int maxY = 0;
+};
+
+// A component that reaches into the area, with the counts taken inside its box.
+struct KeptComponent {
+  Component component;
+  engine::PixelRect box;
+  int boxPoints = 0;
+  int evidencePoints = 0;
+};
+
+bool gridFits(const SampleGrid& grid) {
+  const size_t n = grid.x.size();
+  return grid.columns > 0 && grid.rows > 0 && grid.y.size() == n &&
+         static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows) == n;
+}
+
+bool boxesOverlap(const engine::PixelRect& a, const engine::PixelRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Breadth-first over the eight grid neighbours; components in the order of their
+// first point.
+std::vector<Component> findComponents(const SampleGrid& grid, const std::vector<uint8_t>& candidate) {
+  const int columns = grid.columns;
+  const int rows = grid.rows;
+  std::vector<Component> components;
+  std::vector<uint8_t> visited(candidate.size(), 0);
+  std::vector<int> queue;
+  queue.reserve(256);
+  for (size_t start = 0; start < candidate.size(); ++start) {
+    if (candidate[start] == 0 || visited[start] != 0) continue;
+    visited[start] = 1;
+    queue.clear();
+    queue.push_back(static_cast<int>(start));
+    Component component{0, grid.x[start], grid.x[start], grid.y[start], grid.y[start]};
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const int index = queue[head];
+      const int row = index / columns;
+      const int column = index % columns;
+      component.points += 1;
+      component.minX = std::min(component.minX, grid.x[index]);
+      component.maxX = std::max(component.maxX, grid.x[index]);
+      component.minY = std::min(component.minY, grid.y[index]);
+      component.maxY = std::max(component.maxY, grid.y[index]);
+      for (int dr = -1; dr <= 1; ++dr) {
+        const int r = row + dr;
+        if (r < 0 || r >= rows) continue;
+        for (int dc = -1; dc <= 1; ++dc) {
+          const int c = column + dc;
+          if ((dr == 0 && dc == 0) || c < 0 || c >= columns) continue;
+          const int next = r * columns + c;
+          if (candidate[next] == 0 || visited[next] != 0) continue;
+          visited[next] = 1;
+          queue.push_back(next);
+        }
+      }
+    }
+    components.push_back(component);
+  }
+  return components;
+}
+
+// The component's points widened by half a cell on every side (one pixel more on
+// the far sides), clamped to the frame.
+engine::PixelRect componentBox(const Component& component, double halfCellW, double halfCellH, int frameWidth,
+                               int frameHeight) {
+  const auto clampTo = [](double value, int limit) {
+    return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(limit)));
+  };
+  const int left = clampTo(std::floor(component.minX - halfCellW), frameWidth);
+  const int top = clampTo(std::floor(component.minY - halfCellH), frameHeight);
+  const int right = clampTo(std::ceil(component.maxX + halfCellW + 1), frameWidth);
+  const int bottom = clampTo(std::ceil(component.maxY + halfCellH + 1), frameHeight);
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+// One pass over the grid for every kept component: the points in its box outside
+// the excluded rectangles, and the evidence points in its tight extent.
+void countBoxPoints(const SampleGrid& grid, const PointClassification& classification,
+                    const std::vector<uint8_t>& excluded, int frameWidth, int frameHeight,
+                    std::vector<KeptComponent>& kept) {
+  const bool evidenceFits = classification.evidence.size() == grid.x.size();
+  for (size_t i = 0; i < grid.x.size(); ++i) {
+    const int px = grid.x[i];
+    const int py = grid.y[i];
+    for (KeptComponent& entry : kept) {
+      if (excluded.empty() || excluded[i] == 0) {
+        if (rectContains(entry.box, px, py)) entry.boxPoints += 1;
+      }
+      if (!evidenceFits || classification.evidence[i] == 0) continue;
+      const Component& c = entry.component;
+      const int right = std::min(c.maxX + 1, frameWidth);
+      const int bottom = std::min(c.maxY + 1, frameHeight);
+      if (px >= std::max(c.minX, 0) && px < right && py >= std::max(c.minY, 0) && py < bottom) {
+        entry.evidencePoints += 1;
+      }
+    }
+  }
+}
+
+ActiveRegion makeObservation(const KeptComponent& entry, const SpecialAreaProbe& probe, int64_t frameIndex,
+                             int number) {
+  const bool hand = probe.areaName == kDealerHandArea;
+  ActiveRegion region;
+  region.regionId = (hand ? std::string("hand") : probe.areaName) + "-" + std::to_string(frameIndex) + "-" +
+                    std::to_string(number);
+  region.x = entry.box.x;
+  region.y = entry.box.y;
+  region.w = entry.box.width;
+  region.h = entry.box.height;
+  region.supportRatio = static_cast<double>(entry.component.points) / std::max(1, entry.boxPoints);
+  region.stableFrameCount = 1;
+  region.recordState = hand ? "hand_observed" : "special_area_observed";
+  region.samplePointCount = entry.component.points;
+  region.evidencePointCount = entry.evidencePoints;
+  region.sourceProbe = probe.probeSource;
+  region.areaType = probe.areaName;
+  return region;
+}
+
+int horizontalGap(const ActiveRegion& a, const ActiveRegion& b) {
+  const int64_t gap = std::max<int64_t>(a.x, b.x) - std::min<int64_t>(int64_t{a.x} + a.w, int64_t{b.x} + b.w);
+  return static_cast<int>(std::clamp<int64_t>(gap, 0, INT32_MAX));
+}
+
+ActiveRegion mergePair(const ActiveRegion& a, const ActiveRegion& b) {
+  ActiveRegion merged = a;
+  merged.regionId = a.regionId + "+" + b.regionId;
+  const int64_t left = std::min(a.x, b.x);
+  const int64_t top = std::min(a.y, b.y);
+  const int64_t right = std::max(int64_t{a.x} + a.w, int64_t{b.x} + b.w);
+  const int64_t bottom = std::max(int64_t{a.y} + a.h, int64_t{b.y} + b.h);
+  merged.x = static_cast<int>(left);
+  merged.y = static_cast<int>(top);
+  merged.w = static_cast<int>(right - left);
+  merged.h = static_cast<int>(bottom - top);
+  merged.samplePointCount = a.samplePointCount + b.samplePointCount;
+  merged.evidencePointCount = a.evidencePointCount + b.evidencePointCount;
+  merged.stableFrameCount = std::min(a.stableFrameCount, b.stableFrameCount);
+  merged.supportRatio =
+      merged.samplePointCount != 0
+          ? (a.supportRatio * a.samplePointCount + b.supportRatio * b.samplePointCount) / merged.samplePointCount
+          : std::max(a.supportRatio, b.supportRatio);
+  return merged;
+}
+
+void tracePremerge(const std::vector<ActiveRegion>& observations, const std::vector<Component>& extents,
+                   const SpecialAreaProbe& probe, int64_t frameIndex, int gapPx) {
+  const auto f = static_cast<long long>(frameIndex);
+  trace(engine::formatString("[scan-premerge] f=%lld area=%s premerge_count=%zu gapPx=%d vovThr=%.4f\n", f,
+                             probe.areaName.c_str(), observations.size(), gapPx, kPremergeMinVerticalOverlap));
+  for (size_t i = 0; i < observations.size(); ++i) {
+    const ActiveRegion& o = observations[i];
+    const Component& c = extents[i];
+    trace(engine::formatString("  premerge[%zu] id=%s minX=%d minY=%d maxX=%d maxY=%d spp=%d bbox=(%d,%d,%d,%d) sr=%.4f\n",
+                               i, o.regionId.c_str(), c.minX, c.minY, c.maxX, c.maxY, o.samplePointCount, o.x, o.y,
+                               o.w, o.h, o.supportRatio));
+  }
+  for (size_t i = 0; i < observations.size(); ++i) {
+    for (size_t j = i + 1; j < observations.size(); ++j) {
+      const int gap = horizontalGap(observations[i], observations[j]);
+      const double overlap = verticalOverlapRatio(observations[i], observations[j]);
+      trace(engine::formatString("  [pair] f=%lld i=%zu j=%zu hgap=%d vov=%.4f merge=%d (hgap<=gapPx=%d && vov>=%.4f)\n",
+                                 f, i, j, gap, overlap, isPremergeNeighbour(observations[i], observations[j], gapPx) ? 1 : 0,
+                                 gapPx, kPremergeMinVerticalOverlap));
+    }
+  }
+}
+
+}  // namespace
+
+int premergeGapPx(int frameWidth, int gridColumns) {
+  if (frameWidth <= 0 || gridColumns <= 0) return 10;
+  const double gap = std::ceil(8.0 * frameWidth / gridColumns);
+  return static_cast<int>(std::max(10.0, std::min(gap, static_cast<double>(INT32_MAX))));
+}
+
+double verticalOverlapRatio(const ActiveRegion& a, const ActiveRegion& b) {
+  const int64_t top = std::max(a.y, b.y);
+  const int64_t bottom = std::min(int64_t{a.y} + a.h, int64_t{b.y} + b.h);
+  const int64_t overlap = std::max<int64_t>(0, bottom - top);
+  return static_cast<double>(overlap) / std::max(1, std::min(a.h, b.h));
+}
+
+bool isPremergeNeighbour(const ActiveRegion& a, const ActiveRegion& b, int gapPx) {
+  return horizontalGap(a, b) <= gapPx && verticalOverlapRatio(a, b) >= kPremergeMinVerticalOverlap;
+}
+
+std::vector<ActiveRegion> premergeAreaComponents(const std::vector<ActiveRegion>& observations,
+                                                 const SpecialAreaProbe& probe, int frameWidth, int gridColumns) {
+  if (probe.areaName != kDealerHandArea || observations.size() < 2) return observations;
+  std::vector<ActiveRegion> own;
+  std::vector<ActiveRegion> others;
+  for (const ActiveRegion& observation : observations) {
+    const bool isOwn = observation.sourceProbe == probe.probeSource && observation.areaType == probe.areaName;
+    (isOwn ? own : others).push_back(observation);
+  }
+  if (own.size() < 2) return observations;
+
+  const int gapPx = premergeGapPx(frameWidth, gridColumns);
+  bool mergedAny = false;
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < own.size() && !merged; ++i) {
+      for (size_t j = i + 1; j < own.size(); ++j) {
+        if (!isPremergeNeighbour(own[i], own[j], gapPx)) continue;
+        own[i] = mergePair(own[i], own[j]);
+        own.erase(own.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = mergedAny = true;
+        break;
+      }
+    }
+  }
+  if (!mergedAny) return observations;
+
+  std::vector<ActiveRegion> result = std::move(others);
+  result.insert(result.end(), own.begin(), own.end());
+  std::stable_sort(result.begin(), result.end(), [](const ActiveRegion& a, const ActiveRegion& b) {
+    if (a.y != b.y) return a.y < b.y;
+    if (a.x != b.x) return a.x < b.x;
+    return a.regionId < b.regionId;
+  });
+  return result;
+}
+
+SpecialAreaScan scanSpecialAreaRegions(const SampleGrid& grid, const PointClassification& classification,
+                                       const SpecialAreaProbe& probe, const config::PreprocessSettings& settings,
+                                       bool evidenceOn, int64_t frameIndex, int frameWidth, int frameHeight) {
+  SpecialAreaScan scan;
+  const bool broadSelection = probe.areaName == kDealerHandArea || probe.probeSource == kHandProbeSource;
+  const std::vector<uint8_t>& mask = broadSelection ? classification.handCandidate : classification.active;
+  if (!gridFits(grid) || mask.size() != grid.x.size()) return scan;
+  const engine::PixelRect area = engine::toPixelRectFloorCeil(probe.rect, frameWidth, frameHeight);
+  if (area.width <= 0 || area.height <= 0) return scan;
+
+  const size_t n = grid.x.size();
+  std::vector<uint8_t> excluded;
+  if (!settings.excludedRects.empty()) {
+    excluded.resize(n);
+    for (size_t i = 0; i < n; ++i) excluded[i] = insideAnyRect(settings.excludedRects, grid.x[i], grid.y[i]) ? 1 : 0;
+  }
+  std::vector<uint8_t> candidate(n, 0);
+  int candidates = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (rectContains(area, grid.x[i], grid.y[i])) scan.areaPoints += 1;
+    if (mask[i] != 0 && (excluded.empty() || excluded[i] == 0)) {
+      candidate[i] = 1;
+      candidates += 1;
+    }
+  }
+
+  const double halfCellW = static_cast<double>(frameWidth) / grid.columns / 2.0;
+  const double halfCellH = static_cast<double>(frameHeight) / grid.rows / 2.0;
+  std::vector<KeptComponent> kept;
+  for (const Component& component : findComponents(grid, candidate)) {
+    const engine::PixelRect box = componentBox(component, halfCellW, halfCellH, frameWidth, frameHeight);
+    if (boxesOverlap(box, area)) kept.push_back({component, box, 0, 0});
+  }
+  countBoxPoints(grid, classification, excluded, frameWidth, frameHeight, kept);
+
+  const bool tracing = traceEnabled();
+  std::vector<Component> extents;
+  for (const KeptComponent& entry : kept) {
+    if (evidenceOn && settings.applyToHand && entry.evidencePoints < settings.evidenceMinPoints) {
+      if (tracing) {
+        trace(engine::formatString("[scan-gate] evidence=%d < %d (evEnabled=%d applyToHand=%d)\n",
+                                   entry.evidencePoints, settings.evidenceMinPoints, 1, settings.applyToHand ? 1 : 0));
+      }
+      continue;
+    }
+    scan.observations.push_back(
+        makeObservation(entry, probe, frameIndex, static_cast<int>(scan.observations.size()) + 1));
+    extents.push_back(entry.component);
+  }
+  scan.componentCount = static_cast<int32_t>(scan.observations.size());
+  if (tracing) {
+    trace(engine::formatString("[scan] area=%s src=%s broadSel=%d box=(%d,%d,%d,%d) areaPts=%d cand=%d compsPassed=%zu\n",
+                               probe.areaName.c_str(), probe.probeSource.c_str(), broadSelection ? 1 : 0, area.x,
+                               area.y, area.width, area.height, scan.areaPoints, candidates,
+                               static_cast<size_t>(scan.componentCount)));
+  }
+
+  if (probe.areaName == kDealerHandArea && scan.observations.size() > 1) {
+    if (tracing) tracePremerge(scan.observations, extents, probe, frameIndex, premergeGapPx(frameWidth, grid.columns));
+    scan.observations = premergeAreaComponents(scan.observations, probe, frameWidth, grid.columns);
+  }
+  for (const ActiveRegion& observation : scan.observations) {
+    scan.evidenceTotal += observation.evidencePointCount;
+    scan.evidenceMax = std::max(scan.evidenceMax, observation.evidencePointCount);
+  }
+  return scan;
+}
+
+}  // namespace tallyrig::preprocess
