@@ -48,44 +48,98 @@ bool boxesOverlap(const engine::PixelRect& a, const engine::PixelRect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-// Breadth-first over the eight grid neighbours; components in the order of their
-// first point.
+// A run of candidate points in one grid row (columns first..last) and its
+// union-find parent; a root is the first run of its component in row-major order.
+struct Run {
+  int row;
+  int first;
+  int last;
+  int parent;
+};
+
+int findRoot(std::vector<Run>& runs, int i) {
+  while (runs[i].parent != i) {
+    runs[i].parent = runs[runs[i].parent].parent;
+    i = runs[i].parent;
+  }
+  return i;
+}
+
+void unite(std::vector<Run>& runs, int a, int b) {
+  const int rootA = findRoot(runs, a);
+  const int rootB = findRoot(runs, b);
+  if (rootA < rootB) {
+    runs[rootB].parent = rootA;
+  } else if (rootB < rootA) {
+    runs[rootA].parent = rootB;
+  }
+}
+
+// The 8-connected groups of candidate points, labelled by row runs: two runs of
+// neighbouring rows touch when their columns overlap or meet diagonally. Components
+// come in the order of their first point (row-major), as a flood fill from each
+// unvisited point in point order would find them.
 std::vector<Component> findComponents(const SampleGrid& grid, const std::vector<uint8_t>& candidate) {
   const int columns = grid.columns;
   const int rows = grid.rows;
+  std::vector<Run> runs;
+  std::vector<int> rowStart(static_cast<size_t>(rows) + 1, 0);
+  for (int row = 0; row < rows; ++row) {
+    rowStart[row] = static_cast<int>(runs.size());
+    const uint8_t* line = &candidate[static_cast<size_t>(row) * columns];
+    for (int column = 0; column < columns;) {
+      if (line[column] == 0) {
+        ++column;
+        continue;
+      }
+      const int first = column;
+      while (column < columns && line[column] != 0) ++column;
+      const int index = static_cast<int>(runs.size());
+      runs.push_back({row, first, column - 1, index});
+    }
+  }
+  rowStart[rows] = static_cast<int>(runs.size());
+
+  for (int row = 1; row < rows; ++row) {
+    int above = rowStart[row - 1];
+    int below = rowStart[row];
+    while (above < rowStart[row] && below < rowStart[row + 1]) {
+      const Run& a = runs[above];
+      const Run& b = runs[below];
+      if (a.last + 1 < b.first) {
+        ++above;
+      } else if (b.last + 1 < a.first) {
+        ++below;
+      } else {
+        unite(runs, above, below);
+        if (a.last < b.last) {
+          ++above;
+        } else {
+          ++below;
+        }
+      }
+    }
+  }
+
   std::vector<Component> components;
-  std::vector<uint8_t> visited(candidate.size(), 0);
-  std::vector<int> queue;
-  queue.reserve(256);
-  for (size_t start = 0; start < candidate.size(); ++start) {
-    if (candidate[start] == 0 || visited[start] != 0) continue;
-    visited[start] = 1;
-    queue.clear();
-    queue.push_back(static_cast<int>(start));
-    Component component{0, grid.x[start], grid.x[start], grid.y[start], grid.y[start]};
-    for (size_t head = 0; head < queue.size(); ++head) {
-      const int index = queue[head];
-      const int row = index / columns;
-      const int column = index % columns;
-      component.points += 1;
+  std::vector<int> componentOfRoot(runs.size(), -1);
+  for (int i = 0; i < static_cast<int>(runs.size()); ++i) {
+    const int root = findRoot(runs, i);
+    if (componentOfRoot[root] < 0) {
+      componentOfRoot[root] = static_cast<int>(components.size());
+      const size_t start = static_cast<size_t>(runs[i].row) * columns + runs[i].first;
+      components.push_back({0, grid.x[start], grid.x[start], grid.y[start], grid.y[start]});
+    }
+    Component& component = components[componentOfRoot[root]];
+    const size_t base = static_cast<size_t>(runs[i].row) * columns;
+    for (int column = runs[i].first; column <= runs[i].last; ++column) {
+      const size_t index = base + column;
       component.minX = std::min(component.minX, grid.x[index]);
       component.maxX = std::max(component.maxX, grid.x[index]);
       component.minY = std::min(component.minY, grid.y[index]);
       component.maxY = std::max(component.maxY, grid.y[index]);
-      for (int dr = -1; dr <= 1; ++dr) {
-        const int r = row + dr;
-        if (r < 0 || r >= rows) continue;
-        for (int dc = -1; dc <= 1; ++dc) {
-          const int c = column + dc;
-          if ((dr == 0 && dc == 0) || c < 0 || c >= columns) continue;
-          const int next = r * columns + c;
-          if (candidate[next] == 0 || visited[next] != 0) continue;
-          visited[next] = 1;
-          queue.push_back(next);
-        }
-      }
     }
-    components.push_back(component);
+    component.points += runs[i].last - runs[i].first + 1;
   }
   return components;
 }
@@ -104,27 +158,41 @@ engine::PixelRect componentBox(const Component& component, double halfCellW, dou
   return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-// One pass over the grid for every kept component: the points in its box outside
-// the excluded rectangles, and the evidence points in its tight extent.
+// Grid points inside [left, right) x [top, bottom), counted without branches so the
+// loop runs several points at a time; `keep` (when given) must be set for a point to count.
+int countPointsIn(const SampleGrid& grid, int left, int top, int right, int bottom, const uint8_t* keep) {
+  const int* xs = grid.x.data();
+  const int* ys = grid.y.data();
+  const size_t n = grid.x.size();
+  int count = 0;
+  if (keep == nullptr) {
+    for (size_t i = 0; i < n; ++i) {
+      count += static_cast<int>((xs[i] >= left) & (xs[i] < right) & (ys[i] >= top) & (ys[i] < bottom));
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      count += static_cast<int>((xs[i] >= left) & (xs[i] < right) & (ys[i] >= top) & (ys[i] < bottom) &
+                                (keep[i] != 0));
+    }
+  }
+  return count;
+}
+
+// For every kept component: the points in its box outside the excluded rectangles,
+// and the evidence points in its tight extent.
 void countBoxPoints(const SampleGrid& grid, const PointClassification& classification,
-                    const std::vector<uint8_t>& excluded, int frameWidth, int frameHeight,
+                    const std::vector<uint8_t>& included, int frameWidth, int frameHeight,
                     std::vector<KeptComponent>& kept) {
   const bool evidenceFits = classification.evidence.size() == grid.x.size();
-  for (size_t i = 0; i < grid.x.size(); ++i) {
-    const int px = grid.x[i];
-    const int py = grid.y[i];
-    for (KeptComponent& entry : kept) {
-      if (excluded.empty() || excluded[i] == 0) {
-        if (rectContains(entry.box, px, py)) entry.boxPoints += 1;
-      }
-      if (!evidenceFits || classification.evidence[i] == 0) continue;
-      const Component& c = entry.component;
-      const int right = std::min(c.maxX + 1, frameWidth);
-      const int bottom = std::min(c.maxY + 1, frameHeight);
-      if (px >= std::max(c.minX, 0) && px < right && py >= std::max(c.minY, 0) && py < bottom) {
-        entry.evidencePoints += 1;
-      }
-    }
+  for (KeptComponent& entry : kept) {
+    const engine::PixelRect& box = entry.box;
+    entry.boxPoints = countPointsIn(grid, box.x, box.y, box.x + box.width, box.y + box.height,
+                                    included.empty() ? nullptr : included.data());
+    if (!evidenceFits) continue;
+    const Component& c = entry.component;
+    entry.evidencePoints = countPointsIn(grid, std::max(c.minX, 0), std::max(c.minY, 0),
+                                         std::min(c.maxX + 1, frameWidth), std::min(c.maxY + 1, frameHeight),
+                                         classification.evidence.data());
   }
 }
 
@@ -264,19 +332,19 @@ SpecialAreaScan scanSpecialAreaRegions(const SampleGrid& grid, const PointClassi
   if (area.width <= 0 || area.height <= 0) return scan;
 
   const size_t n = grid.x.size();
-  std::vector<uint8_t> excluded;
+  // Points outside every excluded rectangle; empty when there is none.
+  std::vector<uint8_t> included;
   if (!settings.excludedRects.empty()) {
-    excluded.resize(n);
-    for (size_t i = 0; i < n; ++i) excluded[i] = insideAnyRect(settings.excludedRects, grid.x[i], grid.y[i]) ? 1 : 0;
+    included.resize(n);
+    for (size_t i = 0; i < n; ++i) included[i] = insideAnyRect(settings.excludedRects, grid.x[i], grid.y[i]) ? 0 : 1;
   }
-  std::vector<uint8_t> candidate(n, 0);
+  scan.areaPoints = countPointsIn(grid, area.x, area.y, area.x + area.width, area.y + area.height, nullptr);
+  std::vector<uint8_t> candidate(n);
   int candidates = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (rectContains(area, grid.x[i], grid.y[i])) scan.areaPoints += 1;
-    if (mask[i] != 0 && (excluded.empty() || excluded[i] == 0)) {
-      candidate[i] = 1;
-      candidates += 1;
-    }
+    const bool isCandidate = (mask[i] != 0) & (included.empty() || included[i] != 0);
+    candidate[i] = isCandidate ? 1 : 0;
+    candidates += isCandidate ? 1 : 0;
   }
 
   const double halfCellW = static_cast<double>(frameWidth) / grid.columns / 2.0;
@@ -286,7 +354,7 @@ SpecialAreaScan scanSpecialAreaRegions(const SampleGrid& grid, const PointClassi
     const engine::PixelRect box = componentBox(component, halfCellW, halfCellH, frameWidth, frameHeight);
     if (boxesOverlap(box, area)) kept.push_back({component, box, 0, 0});
   }
-  countBoxPoints(grid, classification, excluded, frameWidth, frameHeight, kept);
+  countBoxPoints(grid, classification, included, frameWidth, frameHeight, kept);
 
   const bool tracing = traceEnabled();
   std::vector<Component> extents;

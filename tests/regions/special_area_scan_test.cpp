@@ -68,6 +68,22 @@ TEST(SpecialAreaScan, ComponentsCountWhenTheirBoxReachesTheArea) {
   EXPECT_EQ(result.observations[0].y, 99);
 }
 
+TEST(SpecialAreaScan, ComponentsJoinDiagonallyAndComeInTheOrderOfTheirFirstPoint) {
+  GridField field(80, 40);
+  field.seedBlock(10, 29, 1, 8);   // left bar of a U, from row 29
+  field.seedBlock(30, 29, 1, 8);   // right bar
+  field.seedBlock(10, 37, 21, 1);  // its bottom
+  field.seedBlock(20, 31, 2, 2);   // a blob between the bars, first seen after them
+  field.seed(50, 33);              // two points touching only at a corner
+  field.seed(51, 34);
+  const SpecialAreaScan result = scan(field, showProbe());
+  ASSERT_EQ(result.observations.size(), 3u);
+  EXPECT_EQ(result.observations[0].samplePointCount, 8 + 8 + 21);
+  EXPECT_EQ(result.observations[1].samplePointCount, 4);
+  EXPECT_EQ(result.observations[2].samplePointCount, 2);
+  EXPECT_EQ(result.observations[2].regionId, "opposite_show_card-7-3");
+}
+
 TEST(SpecialAreaScan, TheHandScansHandCandidatesTheShowCardScanActivePoints) {
   GridField field(80, 40);
   field.handGreyBlock(10, 30, 10, 6);
