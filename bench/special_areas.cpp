@@ -96,7 +96,6 @@ void BM_ScanDealerHand(benchmark::State& s) {
 void BM_ScanShowCardArea(benchmark::State& s) {
   const Fixture& f = fixture();
   for (auto _ : s) benchmark::DoNotOptimize(f.scan(f.probes[1]));
-  int a = 0, h = 0; for (auto v : f.current.active) a += v; for (auto v : f.current.handCandidate) h += v; s.counters["active"] = a; s.counters["hand"] = h; s.counters["n"] = f.current.active.size();
 }
 
 void BM_HandPlayAreaConnection(benchmark::State& s) {

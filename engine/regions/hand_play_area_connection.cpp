@@ -1,9 +1,11 @@
 #include "regions/hand_play_area_connection.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "pipeline/pixel_rect.h"
 #include "regions/excluded_rects.h"
+#include "regions/grid_components.h"
 
 namespace tallyrig::preprocess {
 namespace {
@@ -46,42 +48,36 @@ std::vector<WhiteComponentConnection> findWhiteComponentConnections(
     seats.emplace_back(name, engine::toPixelRectFloorCeil(rect, frameWidth, frameHeight));
   }
 
-  const std::vector<uint8_t>& active = classification.active;
-  std::vector<uint8_t> visited(n, 0);
-  std::vector<int> stack;
-  std::vector<uint8_t> touched(seats.size(), 0);
-  const int columns = grid.columns;
-  const int rows = grid.rows;
-  for (size_t start = 0; start < n; ++start) {
-    if (visited[start] != 0 || active[start] == 0 || !rectContains(hand, grid.x[start], grid.y[start])) continue;
-    visited[start] = 1;
-    stack.assign(1, static_cast<int>(start));
-    std::fill(touched.begin(), touched.end(), 0);
-    while (!stack.empty()) {
-      const int index = stack.back();
-      stack.pop_back();
+  // Growing from every seed over active points anywhere joins exactly the
+  // connected groups of active points that hold a seed; each is numbered in the
+  // order of its first seed.
+  const GridComponents labelled = labelGridComponents(grid, classification.active.data());
+  constexpr size_t kNoSeed = SIZE_MAX;
+  std::vector<size_t> firstSeed(static_cast<size_t>(labelled.count), kNoSeed);
+  std::vector<uint8_t> touched(static_cast<size_t>(labelled.count) * seats.size(), 0);
+  for (const GridRun& run : labelled.runs) {
+    const size_t base = static_cast<size_t>(run.row) * grid.columns;
+    for (int column = run.first; column <= run.last; ++column) {
+      const size_t index = base + column;
+      const int px = grid.x[index];
+      const int py = grid.y[index];
+      if (firstSeed[run.component] == kNoSeed && rectContains(hand, px, py)) firstSeed[run.component] = index;
       for (size_t s = 0; s < seats.size(); ++s) {
-        if (rectContains(seats[s].second, grid.x[index], grid.y[index])) touched[s] = 1;
-      }
-      const int row = index / columns;
-      const int column = index % columns;
-      for (int dr = -1; dr <= 1; ++dr) {
-        const int r = row + dr;
-        if (r < 0 || r >= rows) continue;
-        for (int dc = -1; dc <= 1; ++dc) {
-          const int c = column + dc;
-          if ((dr == 0 && dc == 0) || c < 0 || c >= columns) continue;
-          const int next = r * columns + c;
-          if (active[next] == 0 || visited[next] != 0) continue;
-          visited[next] = 1;
-          stack.push_back(next);
-        }
+        if (rectContains(seats[s].second, px, py)) touched[run.component * seats.size() + s] = 1;
       }
     }
+  }
+
+  std::vector<int> seeded;
+  for (int component = 0; component < labelled.count; ++component) {
+    if (firstSeed[component] != kNoSeed) seeded.push_back(component);
+  }
+  std::sort(seeded.begin(), seeded.end(), [&firstSeed](int a, int b) { return firstSeed[a] < firstSeed[b]; });
+  for (const int component : seeded) {
     WhiteComponentConnection connection;
     connection.id = "white-component-" + std::to_string(connections.size() + 1);
     for (size_t s = 0; s < seats.size(); ++s) {
-      if (touched[s] != 0) connection.seats.push_back(seats[s].first);
+      if (touched[component * seats.size() + s] != 0) connection.seats.push_back(seats[s].first);
     }
     connections.push_back(std::move(connection));
   }

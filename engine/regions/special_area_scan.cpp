@@ -10,6 +10,7 @@
 #include "pipeline/format_string.h"
 #include "pipeline/pixel_rect.h"
 #include "regions/excluded_rects.h"
+#include "regions/grid_components.h"
 
 namespace tallyrig::preprocess {
 namespace {
@@ -48,98 +49,27 @@ bool boxesOverlap(const engine::PixelRect& a, const engine::PixelRect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-// A run of candidate points in one grid row (columns first..last) and its
-// union-find parent; a root is the first run of its component in row-major order.
-struct Run {
-  int row;
-  int first;
-  int last;
-  int parent;
-};
-
-int findRoot(std::vector<Run>& runs, int i) {
-  while (runs[i].parent != i) {
-    runs[i].parent = runs[runs[i].parent].parent;
-    i = runs[i].parent;
-  }
-  return i;
-}
-
-void unite(std::vector<Run>& runs, int a, int b) {
-  const int rootA = findRoot(runs, a);
-  const int rootB = findRoot(runs, b);
-  if (rootA < rootB) {
-    runs[rootB].parent = rootA;
-  } else if (rootB < rootA) {
-    runs[rootA].parent = rootB;
-  }
-}
-
-// The 8-connected groups of candidate points, labelled by row runs: two runs of
-// neighbouring rows touch when their columns overlap or meet diagonally. Components
-// come in the order of their first point (row-major), as a flood fill from each
-// unvisited point in point order would find them.
+// The components of the candidate points with their point counts and extents.
 std::vector<Component> findComponents(const SampleGrid& grid, const std::vector<uint8_t>& candidate) {
-  const int columns = grid.columns;
-  const int rows = grid.rows;
-  std::vector<Run> runs;
-  std::vector<int> rowStart(static_cast<size_t>(rows) + 1, 0);
-  for (int row = 0; row < rows; ++row) {
-    rowStart[row] = static_cast<int>(runs.size());
-    const uint8_t* line = &candidate[static_cast<size_t>(row) * columns];
-    for (int column = 0; column < columns;) {
-      if (line[column] == 0) {
-        ++column;
-        continue;
-      }
-      const int first = column;
-      while (column < columns && line[column] != 0) ++column;
-      const int index = static_cast<int>(runs.size());
-      runs.push_back({row, first, column - 1, index});
+  const GridComponents labelled = labelGridComponents(grid, candidate.data());
+  std::vector<Component> components(static_cast<size_t>(labelled.count));
+  std::vector<uint8_t> started(components.size(), 0);
+  for (const GridRun& run : labelled.runs) {
+    Component& component = components[run.component];
+    const size_t base = static_cast<size_t>(run.row) * grid.columns;
+    if (started[run.component] == 0) {
+      started[run.component] = 1;
+      component = {0, grid.x[base + run.first], grid.x[base + run.first], grid.y[base + run.first],
+                   grid.y[base + run.first]};
     }
-  }
-  rowStart[rows] = static_cast<int>(runs.size());
-
-  for (int row = 1; row < rows; ++row) {
-    int above = rowStart[row - 1];
-    int below = rowStart[row];
-    while (above < rowStart[row] && below < rowStart[row + 1]) {
-      const Run& a = runs[above];
-      const Run& b = runs[below];
-      if (a.last + 1 < b.first) {
-        ++above;
-      } else if (b.last + 1 < a.first) {
-        ++below;
-      } else {
-        unite(runs, above, below);
-        if (a.last < b.last) {
-          ++above;
-        } else {
-          ++below;
-        }
-      }
-    }
-  }
-
-  std::vector<Component> components;
-  std::vector<int> componentOfRoot(runs.size(), -1);
-  for (int i = 0; i < static_cast<int>(runs.size()); ++i) {
-    const int root = findRoot(runs, i);
-    if (componentOfRoot[root] < 0) {
-      componentOfRoot[root] = static_cast<int>(components.size());
-      const size_t start = static_cast<size_t>(runs[i].row) * columns + runs[i].first;
-      components.push_back({0, grid.x[start], grid.x[start], grid.y[start], grid.y[start]});
-    }
-    Component& component = components[componentOfRoot[root]];
-    const size_t base = static_cast<size_t>(runs[i].row) * columns;
-    for (int column = runs[i].first; column <= runs[i].last; ++column) {
+    for (int column = run.first; column <= run.last; ++column) {
       const size_t index = base + column;
       component.minX = std::min(component.minX, grid.x[index]);
       component.maxX = std::max(component.maxX, grid.x[index]);
       component.minY = std::min(component.minY, grid.y[index]);
       component.maxY = std::max(component.maxY, grid.y[index]);
     }
-    component.points += runs[i].last - runs[i].first + 1;
+    component.points += run.last - run.first + 1;
   }
   return components;
 }
@@ -158,21 +88,48 @@ engine::PixelRect componentBox(const Component& component, double halfCellW, dou
   return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-// Grid points inside [left, right) x [top, bottom), counted without branches so the
-// loop runs several points at a time; `keep` (when given) must be set for a point to count.
-int countPointsIn(const SampleGrid& grid, int left, int top, int right, int bottom, const uint8_t* keep) {
-  const int* xs = grid.x.data();
-  const int* ys = grid.y.data();
-  const size_t n = grid.x.size();
-  int count = 0;
-  if (keep == nullptr) {
-    for (size_t i = 0; i < n; ++i) {
-      count += static_cast<int>((xs[i] >= left) & (xs[i] < right) & (ys[i] >= top) & (ys[i] < bottom));
+// The pixel rows each grid row's points lie on, so that a count over a box visits
+// only the grid rows that can reach it.
+struct RowSpan {
+  int minY;
+  int maxY;
+};
+
+std::vector<RowSpan> rowSpans(const SampleGrid& grid) {
+  std::vector<RowSpan> spans(static_cast<size_t>(grid.rows));
+  for (int row = 0; row < grid.rows; ++row) {
+    const int* ys = &grid.y[static_cast<size_t>(row) * grid.columns];
+    RowSpan span{ys[0], ys[0]};
+    for (int column = 1; column < grid.columns; ++column) {
+      span.minY = std::min(span.minY, ys[column]);
+      span.maxY = std::max(span.maxY, ys[column]);
     }
-  } else {
-    for (size_t i = 0; i < n; ++i) {
-      count += static_cast<int>((xs[i] >= left) & (xs[i] < right) & (ys[i] >= top) & (ys[i] < bottom) &
-                                (keep[i] != 0));
+    spans[row] = span;
+  }
+  return spans;
+}
+
+// Grid points inside [left, right) x [top, bottom), counted without branches so a
+// row runs several points at a time; `keep` (when given) must be set for a point to count.
+int countPointsIn(const SampleGrid& grid, const std::vector<RowSpan>& spans, int left, int top, int right,
+                  int bottom, const uint8_t* keep) {
+  int count = 0;
+  for (int row = 0; row < grid.rows; ++row) {
+    if (spans[row].maxY < top || spans[row].minY >= bottom) continue;
+    const size_t base = static_cast<size_t>(row) * grid.columns;
+    const int* xs = &grid.x[base];
+    const int* ys = &grid.y[base];
+    const int columns = grid.columns;
+    if (keep == nullptr) {
+      for (int i = 0; i < columns; ++i) {
+        count += static_cast<int>((xs[i] >= left) & (xs[i] < right) & (ys[i] >= top) & (ys[i] < bottom));
+      }
+    } else {
+      const uint8_t* k = &keep[base];
+      for (int i = 0; i < columns; ++i) {
+        count += static_cast<int>((xs[i] >= left) & (xs[i] < right) & (ys[i] >= top) & (ys[i] < bottom) &
+                                  (k[i] != 0));
+      }
     }
   }
   return count;
@@ -180,17 +137,17 @@ int countPointsIn(const SampleGrid& grid, int left, int top, int right, int bott
 
 // For every kept component: the points in its box outside the excluded rectangles,
 // and the evidence points in its tight extent.
-void countBoxPoints(const SampleGrid& grid, const PointClassification& classification,
-                    const std::vector<uint8_t>& included, int frameWidth, int frameHeight,
-                    std::vector<KeptComponent>& kept) {
+void countBoxPoints(const SampleGrid& grid, const std::vector<RowSpan>& spans,
+                    const PointClassification& classification, const std::vector<uint8_t>& included,
+                    int frameWidth, int frameHeight, std::vector<KeptComponent>& kept) {
   const bool evidenceFits = classification.evidence.size() == grid.x.size();
   for (KeptComponent& entry : kept) {
     const engine::PixelRect& box = entry.box;
-    entry.boxPoints = countPointsIn(grid, box.x, box.y, box.x + box.width, box.y + box.height,
+    entry.boxPoints = countPointsIn(grid, spans, box.x, box.y, box.x + box.width, box.y + box.height,
                                     included.empty() ? nullptr : included.data());
     if (!evidenceFits) continue;
     const Component& c = entry.component;
-    entry.evidencePoints = countPointsIn(grid, std::max(c.minX, 0), std::max(c.minY, 0),
+    entry.evidencePoints = countPointsIn(grid, spans, std::max(c.minX, 0), std::max(c.minY, 0),
                                          std::min(c.maxX + 1, frameWidth), std::min(c.maxY + 1, frameHeight),
                                          classification.evidence.data());
   }
@@ -338,13 +295,13 @@ SpecialAreaScan scanSpecialAreaRegions(const SampleGrid& grid, const PointClassi
     included.resize(n);
     for (size_t i = 0; i < n; ++i) included[i] = insideAnyRect(settings.excludedRects, grid.x[i], grid.y[i]) ? 0 : 1;
   }
-  scan.areaPoints = countPointsIn(grid, area.x, area.y, area.x + area.width, area.y + area.height, nullptr);
+  const std::vector<RowSpan> spans = rowSpans(grid);
+  scan.areaPoints = countPointsIn(grid, spans, area.x, area.y, area.x + area.width, area.y + area.height, nullptr);
   std::vector<uint8_t> candidate(n);
-  int candidates = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const bool isCandidate = (mask[i] != 0) & (included.empty() || included[i] != 0);
-    candidate[i] = isCandidate ? 1 : 0;
-    candidates += isCandidate ? 1 : 0;
+  if (included.empty()) {
+    for (size_t i = 0; i < n; ++i) candidate[i] = mask[i] != 0 ? 1 : 0;
+  } else {
+    for (size_t i = 0; i < n; ++i) candidate[i] = (mask[i] != 0) & (included[i] != 0) ? 1 : 0;
   }
 
   const double halfCellW = static_cast<double>(frameWidth) / grid.columns / 2.0;
@@ -354,7 +311,7 @@ SpecialAreaScan scanSpecialAreaRegions(const SampleGrid& grid, const PointClassi
     const engine::PixelRect box = componentBox(component, halfCellW, halfCellH, frameWidth, frameHeight);
     if (boxesOverlap(box, area)) kept.push_back({component, box, 0, 0});
   }
-  countBoxPoints(grid, classification, included, frameWidth, frameHeight, kept);
+  countBoxPoints(grid, spans, classification, included, frameWidth, frameHeight, kept);
 
   const bool tracing = traceEnabled();
   std::vector<Component> extents;
@@ -374,7 +331,8 @@ SpecialAreaScan scanSpecialAreaRegions(const SampleGrid& grid, const PointClassi
   if (tracing) {
     trace(engine::formatString("[scan] area=%s src=%s broadSel=%d box=(%d,%d,%d,%d) areaPts=%d cand=%d compsPassed=%zu\n",
                                probe.areaName.c_str(), probe.probeSource.c_str(), broadSelection ? 1 : 0, area.x,
-                               area.y, area.width, area.height, scan.areaPoints, candidates,
+                               area.y, area.width, area.height, scan.areaPoints,
+                               static_cast<int>(std::count(candidate.begin(), candidate.end(), 1)),
                                static_cast<size_t>(scan.componentCount)));
   }
 
