@@ -149,6 +149,25 @@ TEST(SpecialAreaStage, AConnectedHandIsScannedInEveryFrameAndTwoMore) {
   EXPECT_TRUE(hasHandObservation(out));
 }
 
+TEST(SpecialAreaStage, GameAndFrameSizeChangesStartTheCadenceAfresh) {
+  PipelineUnderTest p(pipeline_test::kNoActivePlan, pipeline_test::kEmptyDisplay, guandan({kHand, kPrevious}));
+  const SyntheticFrame bridged = table(true);
+  FrameResult out;
+  p.pipeline.processFrame(out, p.frameCounter, p.screenBlocked, p.config, bridged.input(1000));
+  ASSERT_EQ(p.pipeline.handConnectionHold().remainingFrames, 2);
+  ASSERT_EQ(p.pipeline.cadence().state("dealer_hand")->lastAckMs, 1000);
+
+  p.pipeline.resetOnFrameSizeChange();
+  EXPECT_EQ(p.pipeline.handConnectionHold().remainingFrames, 0);
+  EXPECT_EQ(p.pipeline.cadence().state("dealer_hand"), nullptr);
+
+  p.pipeline.processFrame(out, p.frameCounter, p.screenBlocked, p.config, bridged.input(1067));
+  ASSERT_NE(p.pipeline.cadence().state("dealer_hand"), nullptr);
+  p.pipeline.resetForGame();
+  EXPECT_EQ(p.pipeline.handConnectionHold().remainingFrames, 0);
+  EXPECT_EQ(p.pipeline.cadence().state("dealer_hand"), nullptr);
+}
+
 TEST(SpecialAreaStage, AFailedCardTrackingStepLeavesTheScanWaiting) {
   GameConfig config = guandan({kHand, kPrevious}, 3);
   PipelineUnderTest p(pipeline_test::kNoActivePlan, "nil + 1", config);
