@@ -21,29 +21,6 @@ namespace {
 
 using detector::ModelRouteKind;
 
-// The planner's options for the packed canvas; the numbers are the tuned values of
-// the packed routes.
-planning::DetectorInputOptions detectorInputOptions(const prepro::PreprocessPlan& plan, int32_t width,
-                                                      int32_t height) {
-  planning::DetectorInputOptions options;
-  options.targetSize = plan.target_size > 0 ? plan.target_size : 640;
-  options.canvasMargin = 8;
-  options.tileGap = 8;
-  options.regionPaddingPx = 20;
-  options.maxRoiUpscale = plan.max_roi_upscale;
-  options.overlaySplitEnabled = plan.overlay_split_enabled;
-  options.splitAspectThreshold = 4.0;
-  options.splitMinWidthRatio = 0.45;
-  options.splitOverlapPx = 48;
-  options.handSplitAspectThreshold = 2.0;
-  options.handSplitMinWidthRatio = 0.2;
-  options.handPartWidthRatio = 0.34;
-  options.handMaxParts = 6;
-  options.fullFrameShape = planning::fullFrameShape(width, height);
-  options.hasFullFrameShape = true;
-  return options;
-}
-
 std::vector<planning::DetectorInputRegion> detectorInputRegions(const std::vector<ActiveRegion>& regions,
                                                                   int32_t minSamplePoints) {
   std::vector<planning::DetectorInputRegion> inputs;
@@ -108,7 +85,9 @@ void PipelineOrchestrator::detect(FrameWork& work, FrameResult& out) {
         detectorInputRegions(work.pass.regions, work.plan.min_region_sample_points);
     planning::DetectorInputPlan plan = planning::planDetectorInput(
         inputs, work.frame.width, work.frame.height,
-        detectorInputOptions(work.plan, work.frame.width, work.frame.height));
+        planning::pipelineDetectorInputOptions(work.plan.target_size, work.plan.max_roi_upscale,
+                                               work.plan.overlay_split_enabled, work.frame.width,
+                                               work.frame.height));
     const char* route = plan.routeName();
     if (packsOnCanvas(plan, route)) {
       work.canvas = planning::composePackedCanvas(work.frame, plan.layout);
