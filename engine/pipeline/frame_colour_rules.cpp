@@ -5,8 +5,8 @@
 #include <set>
 #include <string_view>
 
+#include "config/guandan_game.h"
 #include "pipeline/pipeline_orchestrator.h"
-#include "regions/guandan_game.h"
 
 namespace tallyrig::pipeline {
 namespace {
@@ -110,7 +110,7 @@ UniversalCandidates PipelineOrchestrator::buildUniversalCandidates(
   }
 
   regions::HandRuleSelectionInput selectionInput;
-  selectionInput.guandan = regions::isGuandanGame(config.gameName, config.gameMode);
+  selectionInput.guandan = config::isGuandanGame(config.gameName, config.gameMode);
   selectionInput.keywordDirectMatched = scriptRules.ok && scriptRules.keyword_direct.matched;
   // The script's answer carries no forced-hand-observation flag: it stays off.
   selectionInput.forcedHandObservation = false;

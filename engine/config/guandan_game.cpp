@@ -1,6 +1,6 @@
-#include "regions/guandan_game.h"
+#include "config/guandan_game.h"
 
-namespace tallyrig::regions {
+namespace tallyrig::config {
 namespace {
 
 bool holdsGuandan(std::string_view text) {
@@ -13,4 +13,4 @@ bool isGuandanGame(std::string_view gameName, std::string_view gameMode) {
   return holdsGuandan(gameName) || holdsGuandan(gameMode);
 }
 
-}  // namespace tallyrig::regions
+}  // namespace tallyrig::config
