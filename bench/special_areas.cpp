@@ -14,12 +14,13 @@
 #include "regions/point_classification.h"
 #include "regions/show_card_merge.h"
 #include "regions/special_area_scan.h"
-#include "scripting/color_rule.h"
+#include "common/color_rule.h"
 #include "support/table_frame.h"
 
 namespace {
 
-using namespace tallyrig::preprocess;
+using namespace tallyrig::regions;
+using tallyrig::ActiveRegion;
 using tallyrig::bench::kTableHeight;
 using tallyrig::bench::kTableStride;
 using tallyrig::bench::kTableWidth;
@@ -129,7 +130,7 @@ void BM_ShowCardMerge(benchmark::State& s) {
 
 void BM_SpecialAreaStage(benchmark::State& s) {
   const Fixture& f = fixture();
-  tallyrig::engine::RegionCadenceTracker cadence;
+  tallyrig::pipeline::RegionCadenceTracker cadence;
   HandConnectionHold hold;
   int64_t nowMs = 0;
   for (auto _ : s) {
@@ -142,7 +143,7 @@ void BM_SpecialAreaStage(benchmark::State& s) {
       cadence.registerRegion(p.areaName, p.probeSource, p.rect);
       if (!cadence.isDue(p.areaName, true, nowMs)) continue;
       const SpecialAreaScan scan = f.scan(p);
-      const tallyrig::engine::RegionSampleStatus status =
+      const tallyrig::pipeline::RegionSampleStatus status =
           cadence.recordSample(p.areaName, nowMs, true, "", false, scan.observations);
       p.fullScanned = status.sampled && status.fullScan;
       p.observed = !status.regions.empty();

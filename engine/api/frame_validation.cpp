@@ -1,6 +1,6 @@
 #include "api/frame_validation.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::api {
 
 const char* invalidFrameReason(const EngineFrame* frame) {
   constexpr int32_t kMaxSide = 65536;
@@ -15,4 +15,4 @@ const char* invalidFrameReason(const EngineFrame* frame) {
   return nullptr;
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::api

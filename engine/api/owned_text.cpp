@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace tallyrig::engine {
+namespace tallyrig::api {
 
 char* copyToOwnedText(std::string_view text) noexcept {
   auto* block = static_cast<char*>(std::malloc(text.size() + 1));
@@ -15,4 +15,4 @@ char* copyToOwnedText(std::string_view text) noexcept {
 
 void releaseOwnedText(char* text) noexcept { std::free(text); }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::api

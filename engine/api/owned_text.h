@@ -5,11 +5,11 @@
 
 #include <string_view>
 
-namespace tallyrig::engine {
+namespace tallyrig::api {
 
 // Null when the block cannot be allocated; never throws.
 char* copyToOwnedText(std::string_view text) noexcept;
 
 void releaseOwnedText(char* text) noexcept;
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::api

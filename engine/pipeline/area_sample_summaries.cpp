@@ -7,7 +7,7 @@
 #include "pipeline/pipeline_orchestrator.h"
 #include "pipeline/region_cadence_tracker.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 namespace {
 
 struct CardBox {
@@ -32,7 +32,7 @@ bool sameText(const std::optional<std::string>& card, const std::string& tile) {
   return !tile.empty() && card.has_value() && *card == tile;
 }
 
-bool cameFromTile(const postprocess::CardDetection& card, const CardBox& box, const preprocess::PlanTile& tile) {
+bool cameFromTile(const postprocess::CardDetection& card, const CardBox& box, const planning::PlanTile& tile) {
   if (sameText(card.track_id, tile.trackId) || sameText(card.source_region_id, tile.regionId)) return true;
   return tile.srcX1 < box.right && tile.srcX2 > box.left && tile.srcY2 > box.top && tile.srcY1 < box.bottom;
 }
@@ -43,10 +43,10 @@ AreaSampleSummary copyAreaSampleSummary(const AreaSampleSummary& summary) { retu
 
 int32_t countSummaryCards(const std::vector<postprocess::CardDetection>& cards, const AreaSampleSummary& summary,
                           int32_t frameWidth, int32_t frameHeight,
-                          const std::optional<preprocess::DetectorInputPlan>& plan) {
-  std::vector<const preprocess::PlanTile*> tiles;
+                          const std::optional<planning::DetectorInputPlan>& plan) {
+  std::vector<const planning::PlanTile*> tiles;
   if (plan) {
-    for (const preprocess::PlanTile& tile : plan->layout.tiles) {
+    for (const planning::PlanTile& tile : plan->layout.tiles) {
       if (tile.areaType == summary.regionId) tiles.push_back(&tile);
     }
   }
@@ -59,7 +59,7 @@ int32_t countSummaryCards(const std::vector<postprocess::CardDetection>& cards, 
   for (const postprocess::CardDetection& card : cards) {
     const CardBox box = cardBox(card, frameWidth, frameHeight);
     const bool overlapsBox = box.right > boxLeft && box.bottom > boxTop && boxRight > box.left && boxBottom > box.top;
-    const bool fromTile = !overlapsBox && std::any_of(tiles.begin(), tiles.end(), [&](const preprocess::PlanTile* tile) {
+    const bool fromTile = !overlapsBox && std::any_of(tiles.begin(), tiles.end(), [&](const planning::PlanTile* tile) {
       return cameFromTile(card, box, *tile);
     });
     if (overlapsBox || fromTile) count += 1;
@@ -68,10 +68,10 @@ int32_t countSummaryCards(const std::vector<postprocess::CardDetection>& cards, 
 }
 
 std::vector<AreaSampleSummary> PipelineOrchestrator::buildAreaSampleSummaries(
-    const std::vector<RegionSampleStatus>& outcomes, const std::vector<preprocess::ActiveRegion>& regions,
+    const std::vector<RegionSampleStatus>& outcomes, const std::vector<ActiveRegion>& regions,
     int64_t timestampMs) {
-  std::map<std::string, std::vector<const preprocess::ActiveRegion*>> byArea;
-  for (const preprocess::ActiveRegion& region : regions) {
+  std::map<std::string, std::vector<const ActiveRegion*>> byArea;
+  for (const ActiveRegion& region : regions) {
     if (!region.areaType.empty()) byArea[region.areaType].push_back(&region);
   }
 
@@ -86,7 +86,7 @@ std::vector<AreaSampleSummary> PipelineOrchestrator::buildAreaSampleSummaries(
     summary.decisionReason = outcome.decisionReason;
     int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
     uint32_t support = 0;
-    for (const preprocess::ActiveRegion* region : area->second) {
+    for (const ActiveRegion* region : area->second) {
       support += static_cast<uint32_t>(region->samplePointCount);
       left = std::min<int64_t>(left, region->x);
       top = std::min<int64_t>(top, region->y);
@@ -103,4 +103,4 @@ std::vector<AreaSampleSummary> PipelineOrchestrator::buildAreaSampleSummaries(
   return summaries;
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

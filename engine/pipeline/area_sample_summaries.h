@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "pipeline/area_sample_summary.h"
-#include "recognition/card_detection.h"
-#include "recognition/detector_input_plan.h"
+#include "recognition/postprocess/card_detection.h"
+#include "recognition/planning/detector_input_plan.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 AreaSampleSummary copyAreaSampleSummary(const AreaSampleSummary& summary);
 
@@ -20,6 +20,6 @@ AreaSampleSummary copyAreaSampleSummary(const AreaSampleSummary& summary);
 // same region id, or overlapping the tile's source rectangle).
 int32_t countSummaryCards(const std::vector<postprocess::CardDetection>& cards, const AreaSampleSummary& summary,
                           int32_t frameWidth, int32_t frameHeight,
-                          const std::optional<preprocess::DetectorInputPlan>& plan);
+                          const std::optional<planning::DetectorInputPlan>& plan);
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "pipeline/pixel_rect.h"
+#include "common/pixel_rect.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 struct AreaSampleSummary {
   std::string regionId;  // "dealer_hand", "opposite_show_card", ...
@@ -19,4 +19,4 @@ struct AreaSampleSummary {
   PixelRect box;  // union of the area's region boxes
 };
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

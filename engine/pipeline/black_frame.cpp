@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
-bool isMostlyBlackFrame(const preprocess::FrameInput& frame) {
+bool isMostlyBlackFrame(const FrameInput& frame) {
   if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0 || frame.rowStride <= 0) return false;
   constexpr int64_t kGrid = 64;
   constexpr int kDarkSamplesBeforeDecision = 3481;
@@ -23,4 +23,4 @@ bool isMostlyBlackFrame(const preprocess::FrameInput& frame) {
   return false;
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

@@ -2,10 +2,10 @@
 
 #include "pipeline/black_frame.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 void applyBlackScreenRule(bool hasRecognisedCards, bool stepAsksBlackCheck,
-                          const preprocess::FrameInput& callerFrame, business::DisplayModel& display,
+                          const FrameInput& callerFrame, tracking::DisplayModel& display,
                           bool& screenBlocked) {
   if (hasRecognisedCards) {
     screenBlocked = display.screen_blocked.value_or(false);
@@ -15,4 +15,4 @@ void applyBlackScreenRule(bool hasRecognisedCards, bool stepAsksBlackCheck,
   if (screenBlocked) display.screen_blocked = true;
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

@@ -6,15 +6,15 @@
 #include "regions/hand_play_area_connection.h"
 #include "regions/region_analysis_state.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 void PipelineOrchestrator::evaluateDealerHandConnection(const config::GameConfig& config,
-                                                        const preprocess::FrameInput& frame,
+                                                        const FrameInput& frame,
                                                         DealerHandFrameContext& out) {
-  preprocess::HandPlayAreaDecision decision;
+  regions::HandPlayAreaDecision decision;
   const auto hand = areaRects_.find("dealerHand");
   std::map<std::string, config::NormRect> seats;
-  for (const std::string& seat : preprocess::neighbourSeatNames()) {
+  for (const std::string& seat : regions::neighbourSeatNames()) {
     if (const auto found = areaRects_.find(seat); found != areaRects_.end()) seats.emplace(seat, found->second);
   }
   if (config.playerCount != 4) {
@@ -24,12 +24,12 @@ void PipelineOrchestrator::evaluateDealerHandConnection(const config::GameConfig
   } else if (seats.empty()) {
     decision.reason = "no_play_area";
   } else {
-    const std::vector<preprocess::WhiteComponentConnection> connections =
-        preprocess::findWhiteComponentConnections(regionAnalysisState_->grid, regionAnalysisState_->current,
+    const std::vector<regions::WhiteComponentConnection> connections =
+        regions::findWhiteComponentConnections(regionAnalysisState_->grid, regionAnalysisState_->current,
                                                   frame.width, frame.height, hand->second, seats);
-    decision = preprocess::decideHandPlayAreaConnection(handConnectionHold_, &connections, config.gameMode, 4);
+    decision = regions::decideHandPlayAreaConnection(handConnectionHold_, &connections, config.gameMode, 4);
   }
   out.takeDecision(std::move(decision));
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

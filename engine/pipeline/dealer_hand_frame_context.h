@@ -8,7 +8,7 @@
 
 #include "regions/hand_play_area_connection.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 struct DealerHandFrameContext {
   bool connected = false;
@@ -20,7 +20,7 @@ struct DealerHandFrameContext {
   int32_t handRegionCount = 0;  // regions the dealer-hand scan of this frame observed
   bool handRegionCountSet = false;
 
-  void takeDecision(preprocess::HandPlayAreaDecision&& decision) {
+  void takeDecision(regions::HandPlayAreaDecision&& decision) {
     connected = decision.connected;
     reason = std::move(decision.reason);
     connectedSeats = std::move(decision.connectedSeats);
@@ -30,4 +30,4 @@ struct DealerHandFrameContext {
   }
 };
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

@@ -1,6 +1,6 @@
 #include "pipeline/game_kind.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 bool isGanDengYanGame(std::string_view gameName, std::string_view gameMode) {
   constexpr std::string_view kGanDengYan = "干瞪眼";
@@ -8,4 +8,4 @@ bool isGanDengYanGame(std::string_view gameName, std::string_view gameMode) {
          gameMode.find(kGanDengYan) != std::string_view::npos;
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

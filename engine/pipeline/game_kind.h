@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 // True when the game name or the game mode contains "干瞪眼" (a byte-substring test).
 bool isGanDengYanGame(std::string_view gameName, std::string_view gameMode);
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 namespace {
 
 constexpr int64_t kSampleIntervalMs = 1000;
@@ -12,10 +12,10 @@ bool isBlankId(const std::string& id) {
   return std::all_of(id.begin(), id.end(), [](char c) { return c == ' ' || (c >= 9 && c <= 13); });
 }
 
-int32_t sumSamplePoints(const std::vector<preprocess::ActiveRegion>& regions) {
+int32_t sumSamplePoints(const std::vector<ActiveRegion>& regions) {
   // Wraps like the int32 sum it is; the counts of one area never come near that.
   uint32_t sum = 0;
-  for (const preprocess::ActiveRegion& region : regions) sum += static_cast<uint32_t>(region.samplePointCount);
+  for (const ActiveRegion& region : regions) sum += static_cast<uint32_t>(region.samplePointCount);
   return static_cast<int32_t>(sum);
 }
 
@@ -109,7 +109,7 @@ bool RegionCadenceTracker::isDue(const std::string& id, bool force, int64_t nowM
 
 RegionSampleStatus RegionCadenceTracker::recordSample(const std::string& id, int64_t nowMs, bool force,
                                                       const std::string& forceReason, bool fixedRateGame,
-                                                      const std::vector<preprocess::ActiveRegion>& regions) {
+                                                      const std::vector<ActiveRegion>& regions) {
   RegionSampleStatus status;
   fillProbeFields(id, status);
   RegionSampleState& state = states_[id];
@@ -175,4 +175,4 @@ const RegionSampleState* RegionCadenceTracker::state(const std::string& id) cons
   return found != states_.end() ? &found->second : nullptr;
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

@@ -15,9 +15,9 @@
 #include "config/norm_rect.h"
 #include "pipeline/active_region_probe.h"
 #include "pipeline/area_sample_summary.h"
-#include "regions/active_region.h"
+#include "common/active_region.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 inline constexpr const char* kDealerHandRegionId = "dealer_hand";
 inline constexpr int32_t kNoSupportDelta = INT32_MIN;
@@ -43,7 +43,7 @@ struct RegionSampleStatus {
   bool fastScanBypass = false;
   bool awaitingAck = false;
   int32_t attempts = 0;
-  std::vector<preprocess::ActiveRegion> regions;  // what the scan observed
+  std::vector<ActiveRegion> regions;  // what the scan observed
 };
 
 struct ScanDecision {
@@ -79,7 +79,7 @@ class RegionCadenceTracker {
   RegionSampleStatus regionStatus(const std::string& id) const;
   bool isDue(const std::string& id, bool force, int64_t nowMs) const;
   RegionSampleStatus recordSample(const std::string& id, int64_t nowMs, bool force, const std::string& forceReason,
-                                  bool fixedRateGame, const std::vector<preprocess::ActiveRegion>& regions);
+                                  bool fixedRateGame, const std::vector<ActiveRegion>& regions);
   void acknowledge(const std::vector<std::string>& ids, int64_t nowMs);
   bool updateDealerHandBaseline(const AreaSampleSummary& summary);
 
@@ -94,4 +94,4 @@ class RegionCadenceTracker {
   ScanCadence dealerHandCadence_;
 };
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

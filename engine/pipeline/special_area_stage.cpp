@@ -12,11 +12,11 @@
 #include "regions/show_card_merge.h"
 #include "regions/special_area_scan.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 namespace {
 
-preprocess::SpecialAreaProbe areaProbeOf(const ActiveRegionProbe& probe) {
-  preprocess::SpecialAreaProbe areaProbe;
+regions::SpecialAreaProbe areaProbeOf(const ActiveRegionProbe& probe) {
+  regions::SpecialAreaProbe areaProbe;
   areaProbe.areaName = probe.id;
   areaProbe.probeSource = probe.name;
   areaProbe.rect = probe.rect;
@@ -54,7 +54,7 @@ void PipelineOrchestrator::scanSpecialAreas(FrameWork& work, const config::GameC
     const std::string forcedReason = forced ? dealerHand.reason : std::string();
     RegionSampleStatus status = cadence_.regionStatus(probe.id);
     if (cadence_.isDue(probe.id, forced, timestamp)) {
-      const preprocess::SpecialAreaScan scan = preprocess::scanSpecialAreaRegions(
+      const regions::SpecialAreaScan scan = regions::scanSpecialAreaRegions(
           regionAnalysisState_->grid, regionAnalysisState_->current, areaProbeOf(probe), work.settings,
           work.evidenceEnabled, context_.frameIndex, work.frame.width, work.frame.height);
       status = cadence_.recordSample(probe.id, timestamp, forced, forcedReason, fixedRateGame, scan.observations);
@@ -72,18 +72,18 @@ void PipelineOrchestrator::scanSpecialAreas(FrameWork& work, const config::GameC
 }
 
 void PipelineOrchestrator::mergeShowCards(FrameWork& work) {
-  std::vector<preprocess::SpecialAreaProbe> areaProbes;
+  std::vector<regions::SpecialAreaProbe> areaProbes;
   areaProbes.reserve(probes_.size());
   for (size_t i = 0; i < probes_.size() && i < work.probeOutcomes.size(); ++i) {
     const RegionSampleStatus& status = work.probeOutcomes[i];
-    preprocess::SpecialAreaProbe areaProbe = areaProbeOf(probes_[i]);
+    regions::SpecialAreaProbe areaProbe = areaProbeOf(probes_[i]);
     areaProbe.fullScanned = status.sampled && status.fullScan;
     areaProbe.observed = !status.regions.empty();
     areaProbe.observations = status.regions;
     areaProbes.push_back(std::move(areaProbe));
   }
-  preprocess::ShowCardMergeResult merged =
-      preprocess::mergeShowCardRegions(work.pass.regions, areaProbes, work.frame.width, work.frame.height,
+  regions::ShowCardMergeResult merged =
+      regions::mergeShowCardRegions(work.pass.regions, areaProbes, work.frame.width, work.frame.height,
                                        context_.frameIndex, work.pass.samplePointCount);
   work.pass.regions = std::move(merged.regions);
 }
@@ -102,4 +102,4 @@ void PipelineOrchestrator::acknowledgeAreaSamples(FrameWork& work, const FrameRe
   }
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

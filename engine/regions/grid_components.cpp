@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 namespace {
 
 int findRoot(std::vector<int>& parent, int i) {
@@ -80,4 +80,4 @@ GridComponents labelGridComponents(const SampleGrid& grid, const uint8_t* marks)
   return result;
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

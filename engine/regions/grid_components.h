@@ -8,7 +8,7 @@
 
 #include "regions/sample_grid.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 struct GridRun {
   int row = 0;
@@ -27,4 +27,4 @@ struct GridComponents {
 // marks holds one byte per grid point (columns x rows of them); nonzero is marked.
 GridComponents labelGridComponents(const SampleGrid& grid, const uint8_t* marks);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

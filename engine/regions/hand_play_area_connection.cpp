@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "pipeline/pixel_rect.h"
+#include "config/norm_rect_pixels.h"
 #include "regions/excluded_rects.h"
 #include "regions/grid_components.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 namespace {
 
 bool isNeighbourSeat(std::string_view seat) { return seat == "next" || seat == "previous" || seat == "opposite"; }
@@ -42,10 +42,10 @@ std::vector<WhiteComponentConnection> findWhiteComponentConnections(
       frameWidth < 1 || frameHeight < 1 || static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows) != n) {
     return connections;
   }
-  const engine::PixelRect hand = engine::toPixelRectFloorCeil(handRect, frameWidth, frameHeight);
-  std::vector<std::pair<std::string, engine::PixelRect>> seats;
+  const PixelRect hand = config::toPixelRectFloorCeil(handRect, frameWidth, frameHeight);
+  std::vector<std::pair<std::string, PixelRect>> seats;
   for (const auto& [name, rect] : seatRects) {
-    seats.emplace_back(name, engine::toPixelRectFloorCeil(rect, frameWidth, frameHeight));
+    seats.emplace_back(name, config::toPixelRectFloorCeil(rect, frameWidth, frameHeight));
   }
 
   // Growing from every seed over active points anywhere joins exactly the
@@ -115,4 +115,4 @@ HandPlayAreaDecision decideHandPlayAreaConnection(HandConnectionHold& hold,
   return decision;
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

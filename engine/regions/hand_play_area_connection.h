@@ -15,7 +15,7 @@
 #include "regions/point_classification.h"
 #include "regions/sample_grid.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 struct WhiteComponentConnection {
   std::string id;                  // "white-component-<n>"
@@ -55,4 +55,4 @@ HandPlayAreaDecision decideHandPlayAreaConnection(HandConnectionHold& hold,
                                                   const std::vector<WhiteComponentConnection>* connections,
                                                   std::string_view gameMode, int playerCount);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 namespace {
 
 struct Box {
@@ -145,4 +145,4 @@ ShowCardMergeResult mergeShowCardRegions(const std::vector<ActiveRegion>& passRe
   return result;
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

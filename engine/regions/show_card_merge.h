@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "regions/active_region.h"
+#include "common/active_region.h"
 #include "regions/special_area_probe.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 struct ShowCardMergeResult {
   std::vector<ActiveRegion> regions;
@@ -29,4 +29,4 @@ ShowCardMergeResult mergeShowCardRegions(const std::vector<ActiveRegion>& passRe
                                          const std::vector<SpecialAreaProbe>& probes, int frameWidth,
                                          int frameHeight, int64_t frameIndex, int gridPointCount);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "config/norm_rect.h"
-#include "regions/active_region.h"
+#include "common/active_region.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 inline constexpr const char* kDealerHandArea = "dealer_hand";
 inline constexpr const char* kHandProbeSource = "hand_active_region_1fps";
@@ -28,4 +28,4 @@ struct SpecialAreaProbe {
   std::vector<ActiveRegion> observations;  // of this frame's scan; empty when not scanned
 };
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

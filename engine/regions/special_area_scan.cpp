@@ -7,15 +7,15 @@
 #include <string_view>
 
 #include "common/log.h"
-#include "pipeline/format_string.h"
-#include "pipeline/pixel_rect.h"
+#include "common/format_string.h"
+#include "config/norm_rect_pixels.h"
 #include "regions/excluded_rects.h"
 #include "regions/grid_components.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 namespace {
 
-constexpr const char* kTraceFunction = "tallyrig::preprocess::scanSpecialAreaRegions";
+constexpr const char* kTraceFunction = "tallyrig::regions::scanSpecialAreaRegions";
 constexpr double kPremergeMinVerticalOverlap = 0.35;
 
 bool traceEnabled() { return std::getenv("TALLYRIG_DECIDE_TRACE") != nullptr; }
@@ -34,7 +34,7 @@ struct Component {
 // A component that reaches into the area, with the counts taken inside its box.
 struct KeptComponent {
   Component component;
-  engine::PixelRect box;
+  PixelRect box;
   int boxPoints = 0;
   int evidencePoints = 0;
 };
@@ -45,7 +45,7 @@ bool gridFits(const SampleGrid& grid) {
          static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows) == n;
 }
 
-bool boxesOverlap(const engine::PixelRect& a, const engine::PixelRect& b) {
+bool boxesOverlap(const PixelRect& a, const PixelRect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
@@ -76,7 +76,7 @@ std::vector<Component> findComponents(const SampleGrid& grid, const std::vector<
 
 // The component's points widened by half a cell on every side (one pixel more on
 // the far sides), clamped to the frame.
-engine::PixelRect componentBox(const Component& component, double halfCellW, double halfCellH, int frameWidth,
+PixelRect componentBox(const Component& component, double halfCellW, double halfCellH, int frameWidth,
                                int frameHeight) {
   const auto clampTo = [](double value, int limit) {
     return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(limit)));
@@ -142,7 +142,7 @@ void countBoxPoints(const SampleGrid& grid, const std::vector<RowSpan>& spans,
                     int frameWidth, int frameHeight, std::vector<KeptComponent>& kept) {
   const bool evidenceFits = classification.evidence.size() == grid.x.size();
   for (KeptComponent& entry : kept) {
-    const engine::PixelRect& box = entry.box;
+    const PixelRect& box = entry.box;
     entry.boxPoints = countPointsIn(grid, spans, box.x, box.y, box.x + box.width, box.y + box.height,
                                     included.empty() ? nullptr : included.data());
     if (!evidenceFits) continue;
@@ -202,12 +202,12 @@ ActiveRegion mergePair(const ActiveRegion& a, const ActiveRegion& b) {
 void tracePremerge(const std::vector<ActiveRegion>& observations, const std::vector<Component>& extents,
                    const SpecialAreaProbe& probe, int64_t frameIndex, int gapPx) {
   const auto f = static_cast<long long>(frameIndex);
-  trace(engine::formatString("[scan-premerge] f=%lld area=%s premerge_count=%zu gapPx=%d vovThr=%.4f\n", f,
+  trace(formatString("[scan-premerge] f=%lld area=%s premerge_count=%zu gapPx=%d vovThr=%.4f\n", f,
                              probe.areaName.c_str(), observations.size(), gapPx, kPremergeMinVerticalOverlap));
   for (size_t i = 0; i < observations.size(); ++i) {
     const ActiveRegion& o = observations[i];
     const Component& c = extents[i];
-    trace(engine::formatString("  premerge[%zu] id=%s minX=%d minY=%d maxX=%d maxY=%d spp=%d bbox=(%d,%d,%d,%d) sr=%.4f\n",
+    trace(formatString("  premerge[%zu] id=%s minX=%d minY=%d maxX=%d maxY=%d spp=%d bbox=(%d,%d,%d,%d) sr=%.4f\n",
                                i, o.regionId.c_str(), c.minX, c.minY, c.maxX, c.maxY, o.samplePointCount, o.x, o.y,
                                o.w, o.h, o.supportRatio));
   }
@@ -215,7 +215,7 @@ void tracePremerge(const std::vector<ActiveRegion>& observations, const std::vec
     for (size_t j = i + 1; j < observations.size(); ++j) {
       const int gap = horizontalGap(observations[i], observations[j]);
       const double overlap = verticalOverlapRatio(observations[i], observations[j]);
-      trace(engine::formatString("  [pair] f=%lld i=%zu j=%zu hgap=%d vov=%.4f merge=%d (hgap<=gapPx=%d && vov>=%.4f)\n",
+      trace(formatString("  [pair] f=%lld i=%zu j=%zu hgap=%d vov=%.4f merge=%d (hgap<=gapPx=%d && vov>=%.4f)\n",
                                  f, i, j, gap, overlap, isPremergeNeighbour(observations[i], observations[j], gapPx) ? 1 : 0,
                                  gapPx, kPremergeMinVerticalOverlap));
     }
@@ -285,7 +285,7 @@ SpecialAreaScan scanSpecialAreaRegions(const SampleGrid& grid, const PointClassi
   const bool broadSelection = probe.areaName == kDealerHandArea || probe.probeSource == kHandProbeSource;
   const std::vector<uint8_t>& mask = broadSelection ? classification.handCandidate : classification.active;
   if (!gridFits(grid) || mask.size() != grid.x.size()) return scan;
-  const engine::PixelRect area = engine::toPixelRectFloorCeil(probe.rect, frameWidth, frameHeight);
+  const PixelRect area = config::toPixelRectFloorCeil(probe.rect, frameWidth, frameHeight);
   if (area.width <= 0 || area.height <= 0) return scan;
 
   const size_t n = grid.x.size();
@@ -308,7 +308,7 @@ SpecialAreaScan scanSpecialAreaRegions(const SampleGrid& grid, const PointClassi
   const double halfCellH = static_cast<double>(frameHeight) / grid.rows / 2.0;
   std::vector<KeptComponent> kept;
   for (const Component& component : findComponents(grid, candidate)) {
-    const engine::PixelRect box = componentBox(component, halfCellW, halfCellH, frameWidth, frameHeight);
+    const PixelRect box = componentBox(component, halfCellW, halfCellH, frameWidth, frameHeight);
     if (boxesOverlap(box, area)) kept.push_back({component, box, 0, 0});
   }
   countBoxPoints(grid, spans, classification, included, frameWidth, frameHeight, kept);
@@ -318,7 +318,7 @@ SpecialAreaScan scanSpecialAreaRegions(const SampleGrid& grid, const PointClassi
   for (const KeptComponent& entry : kept) {
     if (evidenceOn && settings.applyToHand && entry.evidencePoints < settings.evidenceMinPoints) {
       if (tracing) {
-        trace(engine::formatString("[scan-gate] evidence=%d < %d (evEnabled=%d applyToHand=%d)\n",
+        trace(formatString("[scan-gate] evidence=%d < %d (evEnabled=%d applyToHand=%d)\n",
                                    entry.evidencePoints, settings.evidenceMinPoints, 1, settings.applyToHand ? 1 : 0));
       }
       continue;
@@ -329,7 +329,7 @@ SpecialAreaScan scanSpecialAreaRegions(const SampleGrid& grid, const PointClassi
   }
   scan.componentCount = static_cast<int32_t>(scan.observations.size());
   if (tracing) {
-    trace(engine::formatString("[scan] area=%s src=%s broadSel=%d box=(%d,%d,%d,%d) areaPts=%d cand=%d compsPassed=%zu\n",
+    trace(formatString("[scan] area=%s src=%s broadSel=%d box=(%d,%d,%d,%d) areaPts=%d cand=%d compsPassed=%zu\n",
                                probe.areaName.c_str(), probe.probeSource.c_str(), broadSelection ? 1 : 0, area.x,
                                area.y, area.width, area.height, scan.areaPoints,
                                static_cast<int>(std::count(candidate.begin(), candidate.end(), 1)),
@@ -347,4 +347,4 @@ SpecialAreaScan scanSpecialAreaRegions(const SampleGrid& grid, const PointClassi
   return scan;
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "config/preprocess_settings.h"
-#include "regions/active_region.h"
+#include "common/active_region.h"
 #include "regions/point_classification.h"
 #include "regions/sample_grid.h"
 #include "regions/special_area_probe.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 struct SpecialAreaScan {
   std::vector<ActiveRegion> observations;  // after the dealer-hand pre-merge
@@ -43,4 +43,4 @@ double verticalOverlapRatio(const ActiveRegion& a, const ActiveRegion& b);
 // 0.35 of the smaller height.
 bool isPremergeNeighbour(const ActiveRegion& a, const ActiveRegion& b, int gapPx);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "api/card_records.h"
+#include "recognition/postprocess/card_records.h"
 
 namespace {
 
-using tallyrig::engine::baseCardOf;
-using tallyrig::engine::detectionToJson;
+using tallyrig::postprocess::baseCardOf;
+using tallyrig::postprocess::detectionToJson;
 using tallyrig::postprocess::CardDetection;
 
 CardDetection cardWithLabel(const char* label) {
@@ -60,8 +60,8 @@ TEST(CardRecords, MembersInFixedOrderWithOptionalTextsOnlyWhenSet) {
 }
 
 TEST(CardRecords, ListKeepsOrderAndEmptyListIsAnEmptyArray) {
-  EXPECT_EQ(tallyrig::engine::detectionsToJson({}).dump(), "[]");
-  const auto array = tallyrig::engine::detectionsToJson({cardWithLabel("RK"), cardWithLabel("X")});
+  EXPECT_EQ(tallyrig::postprocess::detectionsToJson({}).dump(), "[]");
+  const auto array = tallyrig::postprocess::detectionsToJson({cardWithLabel("RK"), cardWithLabel("X")});
   ASSERT_EQ(array.size(), 2u);
   EXPECT_EQ(array[0]["colored_card"], "RK");
   EXPECT_EQ(array[1]["colored_card"], "X");

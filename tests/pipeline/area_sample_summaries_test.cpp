@@ -10,13 +10,13 @@
 
 namespace {
 
-using tallyrig::engine::AreaSampleSummary;
-using tallyrig::engine::countSummaryCards;
-using tallyrig::engine::PipelineOrchestrator;
-using tallyrig::engine::RegionSampleStatus;
+using tallyrig::pipeline::AreaSampleSummary;
+using tallyrig::pipeline::countSummaryCards;
+using tallyrig::pipeline::PipelineOrchestrator;
+using tallyrig::pipeline::RegionSampleStatus;
 using tallyrig::postprocess::CardDetection;
-using tallyrig::preprocess::ActiveRegion;
-using tallyrig::preprocess::DetectorInputPlan;
+using tallyrig::ActiveRegion;
+using tallyrig::planning::DetectorInputPlan;
 
 RegionSampleStatus outcome(const std::string& id, bool sampled, bool fullScan, const std::string& reason = "scanned") {
   RegionSampleStatus status;

@@ -5,18 +5,18 @@
 #include <limits>
 #include <vector>
 
+#include "common/format_string.h"
+#include "config/norm_rect_pixels.h"
 #include "pipeline/black_frame.h"
 #include "pipeline/block_area_mask.h"
-#include "pipeline/format_string.h"
 #include "pipeline/frame_rate_gate.h"
 #include "pipeline/game_kind.h"
-#include "pipeline/pixel_rect.h"
 
 namespace {
 
 using tallyrig::config::NormRect;
-using tallyrig::engine::PixelRect;
-using tallyrig::preprocess::FrameInput;
+using tallyrig::PixelRect;
+using tallyrig::FrameInput;
 
 // An RGBA picture filled with one grey value; rowStride may add padding.
 struct Picture {
@@ -41,7 +41,7 @@ TEST(BlockAreaMask, WithoutBlockAreasTheCallersFrameIsUsedAsIs) {
   Picture picture(4, 3, 16);
   std::vector<uint8_t> buffer;
   const FrameInput in = picture.frame(5);
-  const FrameInput out = tallyrig::engine::copyFrameMaskingBlockAreas(buffer, in, {});
+  const FrameInput out = tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, in, {});
   EXPECT_EQ(out.pixels, in.pixels);
   EXPECT_TRUE(buffer.empty());
 }
@@ -55,7 +55,7 @@ TEST(BlockAreaMask, UnusableFramesPassThroughUnmasked) {
   FrameInput nullPixels = picture.frame();
   nullPixels.pixels = nullptr;
   for (const FrameInput& in : {narrowStride, nullPixels}) {
-    EXPECT_EQ(tallyrig::engine::copyFrameMaskingBlockAreas(buffer, in, all).pixels, in.pixels);
+    EXPECT_EQ(tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, in, all).pixels, in.pixels);
   }
 }
 
@@ -65,7 +65,7 @@ TEST(BlockAreaMask, PaintsAreasBlackInACopyAndLeavesTheCallersPixels) {
   std::vector<uint8_t> buffer;
   // Columns 2..4 of rows 1..2, and an area outside the frame that paints nothing.
   const std::vector<NormRect> areas = {{0.2, 0.25, 0.3, 0.5}, {1.5, 0, 0.2, 1}};
-  const FrameInput out = tallyrig::engine::copyFrameMaskingBlockAreas(buffer, picture.frame(42), areas);
+  const FrameInput out = tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, picture.frame(42), areas);
   EXPECT_EQ(out.pixels, buffer.data());
   EXPECT_EQ(out.width, 10);
   EXPECT_EQ(out.height, 4);
@@ -82,7 +82,7 @@ TEST(BlockAreaMask, PaintsAreasBlackInACopyAndLeavesTheCallersPixels) {
   }
   EXPECT_EQ(picture.bytes, original);
 
-  const FrameInput whole = tallyrig::engine::copyFrameMaskingBlockAreas(buffer, picture.frame(), {{0, 0, 1, 1}});
+  const FrameInput whole = tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, picture.frame(), {{0, 0, 1, 1}});
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 10; ++x) EXPECT_TRUE(isOpaqueBlack(pixelAt(whole, x, y)));
   }
@@ -96,7 +96,7 @@ TEST(BlockAreaMask, ReadsOnlyTheBytesAViewIntoALargerPictureOwns) {
   std::vector<uint8_t> view(owned, 77);
   std::vector<uint8_t> buffer;
   const FrameInput in{view.data(), width, height, rowStride, 0};
-  const FrameInput out = tallyrig::engine::copyFrameMaskingBlockAreas(buffer, in, {{0.8, 0.0, 0.2, 1.0}});
+  const FrameInput out = tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, in, {{0.8, 0.0, 0.2, 1.0}});
   EXPECT_EQ(buffer.size(), owned);
   EXPECT_TRUE(isOpaqueBlack(pixelAt(out, 4, 2)));
   EXPECT_EQ(pixelAt(out, 3, 2)[0], 77);
@@ -107,10 +107,10 @@ TEST(BlockAreaMask, BufferIsReusedAcrossFrames) {
   Picture picture(8, 8, 32);
   std::vector<uint8_t> buffer;
   const std::vector<NormRect> areas = {{0, 0, 0.5, 0.5}};
-  const uint8_t* first = tallyrig::engine::copyFrameMaskingBlockAreas(buffer, picture.frame(), areas).pixels;
+  const uint8_t* first = tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, picture.frame(), areas).pixels;
   Picture smaller(4, 4, 16);
-  tallyrig::engine::copyFrameMaskingBlockAreas(buffer, smaller.frame(), areas);
-  const uint8_t* again = tallyrig::engine::copyFrameMaskingBlockAreas(buffer, picture.frame(), areas).pixels;
+  tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, smaller.frame(), areas);
+  const uint8_t* again = tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, picture.frame(), areas).pixels;
   EXPECT_EQ(first, again);
 }
 
@@ -126,7 +126,7 @@ TEST(FrameRateGate, FifteenPerSecondGrid) {
   };
   int64_t nextDue = 0;
   for (const Step& s : steps) {
-    EXPECT_EQ(tallyrig::engine::isCadenceDue(nextDue, 15, s.nowMs), s.due) << s.nowMs;
+    EXPECT_EQ(tallyrig::pipeline::isCadenceDue(nextDue, 15, s.nowMs), s.due) << s.nowMs;
     EXPECT_EQ(nextDue, s.nextDueAfter) << s.nowMs;
   }
 }
@@ -134,22 +134,22 @@ TEST(FrameRateGate, FifteenPerSecondGrid) {
 TEST(FrameRateGate, RatesOutsideOneToAThousandLetEveryFrameThrough) {
   for (int32_t fps : {0, -5, 1001}) {
     int64_t nextDue = 500;
-    EXPECT_TRUE(tallyrig::engine::isCadenceDue(nextDue, fps, 10)) << fps;
+    EXPECT_TRUE(tallyrig::pipeline::isCadenceDue(nextDue, fps, 10)) << fps;
     EXPECT_EQ(nextDue, 500) << fps;
   }
   int64_t nextDue = 0;
-  EXPECT_TRUE(tallyrig::engine::isCadenceDue(nextDue, 1000, 7));
+  EXPECT_TRUE(tallyrig::pipeline::isCadenceDue(nextDue, 1000, 7));
   EXPECT_EQ(nextDue, 8);
 }
 
 TEST(FrameRateGate, LargestTimestampsDoNotWrapAround) {
   const int64_t largest = std::numeric_limits<int64_t>::max();
   int64_t nextDue = 0;
-  EXPECT_TRUE(tallyrig::engine::isCadenceDue(nextDue, 15, largest - 10));
+  EXPECT_TRUE(tallyrig::pipeline::isCadenceDue(nextDue, 15, largest - 10));
   EXPECT_EQ(nextDue, largest);
-  EXPECT_FALSE(tallyrig::engine::isCadenceDue(nextDue, 15, largest - 1));
+  EXPECT_FALSE(tallyrig::pipeline::isCadenceDue(nextDue, 15, largest - 1));
   int64_t early = 0;
-  EXPECT_FALSE(tallyrig::engine::isCadenceDue(early, 15, std::numeric_limits<int64_t>::min()));
+  EXPECT_FALSE(tallyrig::pipeline::isCadenceDue(early, 15, std::numeric_limits<int64_t>::min()));
   EXPECT_EQ(early, 0);
 }
 
@@ -183,8 +183,8 @@ TEST(PixelRects, TruncatingAndFloorCeilConversions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    expectRect(tallyrig::engine::toPixelRect(c.rect, 1000, 500), c.truncated);
-    expectRect(tallyrig::engine::toPixelRectFloorCeil(c.rect, 1000, 500), c.floorCeil);
+    expectRect(tallyrig::config::toPixelRect(c.rect, 1000, 500), c.truncated);
+    expectRect(tallyrig::config::toPixelRectFloorCeil(c.rect, 1000, 500), c.floorCeil);
   }
 }
 
@@ -198,10 +198,10 @@ TEST(MostlyBlackFrame, DecidesAtThe3482ndDarkSample) {
     }
     return picture;
   };
-  EXPECT_FALSE(tallyrig::engine::isMostlyBlackFrame(frameWithDarkSamples(3481).frame()));
-  EXPECT_TRUE(tallyrig::engine::isMostlyBlackFrame(frameWithDarkSamples(3482).frame()));
-  EXPECT_TRUE(tallyrig::engine::isMostlyBlackFrame(frameWithDarkSamples(4096).frame()));
-  EXPECT_FALSE(tallyrig::engine::isMostlyBlackFrame(frameWithDarkSamples(0).frame()));
+  EXPECT_FALSE(tallyrig::pipeline::isMostlyBlackFrame(frameWithDarkSamples(3481).frame()));
+  EXPECT_TRUE(tallyrig::pipeline::isMostlyBlackFrame(frameWithDarkSamples(3482).frame()));
+  EXPECT_TRUE(tallyrig::pipeline::isMostlyBlackFrame(frameWithDarkSamples(4096).frame()));
+  EXPECT_FALSE(tallyrig::pipeline::isMostlyBlackFrame(frameWithDarkSamples(0).frame()));
 }
 
 TEST(MostlyBlackFrame, LuminanceThresholdAndUnusableFrames) {
@@ -217,7 +217,7 @@ TEST(MostlyBlackFrame, LuminanceThresholdAndUnusableFrames) {
     for (size_t i = 0; i < picture.bytes.size(); i += 4) {
       picture.bytes[i] = c.r, picture.bytes[i + 1] = c.g, picture.bytes[i + 2] = c.b, picture.bytes[i + 3] = 77;
     }
-    EXPECT_EQ(tallyrig::engine::isMostlyBlackFrame(picture.frame()), c.black)
+    EXPECT_EQ(tallyrig::pipeline::isMostlyBlackFrame(picture.frame()), c.black)
         << int(c.r) << "," << int(c.g) << "," << int(c.b);
   }
   Picture black(8, 8, 32, 0);
@@ -228,28 +228,28 @@ TEST(MostlyBlackFrame, LuminanceThresholdAndUnusableFrames) {
   FrameInput noWidth = black.frame();
   noWidth.width = 0;
   for (const FrameInput& frame : {zeroStride, noPixels, noWidth}) {
-    EXPECT_FALSE(tallyrig::engine::isMostlyBlackFrame(frame));
+    EXPECT_FALSE(tallyrig::pipeline::isMostlyBlackFrame(frame));
   }
   // Frames smaller than the grid sample some pixels more than once.
-  EXPECT_TRUE(tallyrig::engine::isMostlyBlackFrame(black.frame()));
+  EXPECT_TRUE(tallyrig::pipeline::isMostlyBlackFrame(black.frame()));
 }
 
 TEST(FormatString, FormatsAndDropsTrailingLineEnds) {
-  EXPECT_EQ(tallyrig::engine::formatString("f=%lld n=%zu %s|", 12LL, size_t{3}, "x"), "f=12 n=3 x|");
-  EXPECT_EQ(tallyrig::engine::formatString("line\r\n\n"), "line");
-  EXPECT_EQ(tallyrig::engine::formatString("a\nb\n"), "a\nb");
-  EXPECT_EQ(tallyrig::engine::formatString("%s", ""), "");
+  EXPECT_EQ(tallyrig::formatString("f=%lld n=%zu %s|", 12LL, size_t{3}, "x"), "f=12 n=3 x|");
+  EXPECT_EQ(tallyrig::formatString("line\r\n\n"), "line");
+  EXPECT_EQ(tallyrig::formatString("a\nb\n"), "a\nb");
+  EXPECT_EQ(tallyrig::formatString("%s", ""), "");
   const std::string longText(5000, 'z');
-  EXPECT_EQ(tallyrig::engine::formatString("<%s>", longText.c_str()), "<" + longText + ">");
-  EXPECT_EQ(tallyrig::engine::formatString(nullptr), "");
+  EXPECT_EQ(tallyrig::formatString("<%s>", longText.c_str()), "<" + longText + ">");
+  EXPECT_EQ(tallyrig::formatString(nullptr), "");
 }
 
 TEST(GameKind, GanDengYanIsAByteSubstringOfNameOrMode) {
-  EXPECT_TRUE(tallyrig::engine::isGanDengYanGame("干瞪眼", ""));
-  EXPECT_TRUE(tallyrig::engine::isGanDengYanGame("", "经典干瞪眼模式"));
-  EXPECT_FALSE(tallyrig::engine::isGanDengYanGame("", ""));
-  EXPECT_FALSE(tallyrig::engine::isGanDengYanGame("干瞪", "眼"));
-  EXPECT_FALSE(tallyrig::engine::isGanDengYanGame("掼蛋", "standard"));
+  EXPECT_TRUE(tallyrig::pipeline::isGanDengYanGame("干瞪眼", ""));
+  EXPECT_TRUE(tallyrig::pipeline::isGanDengYanGame("", "经典干瞪眼模式"));
+  EXPECT_FALSE(tallyrig::pipeline::isGanDengYanGame("", ""));
+  EXPECT_FALSE(tallyrig::pipeline::isGanDengYanGame("干瞪", "眼"));
+  EXPECT_FALSE(tallyrig::pipeline::isGanDengYanGame("掼蛋", "standard"));
 }
 
 }  // namespace

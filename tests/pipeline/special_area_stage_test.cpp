@@ -15,8 +15,8 @@ namespace {
 using pipeline_test::PipelineUnderTest;
 using tallyrig::config::AreaConfig;
 using tallyrig::config::GameConfig;
-using tallyrig::engine::DealerHandFrameContext;
-using tallyrig::engine::FrameResult;
+using tallyrig::pipeline::DealerHandFrameContext;
+using tallyrig::pipeline::FrameResult;
 using tallyrig::testing::GridField;
 using tallyrig::testing::SyntheticFrame;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "regions/guandan_game.h"
+#include "config/guandan_game.h"
 #include "regions/hand_play_area_connection.h"
 #include "support/grid_field.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 using tallyrig::config::NormRect;
 using tallyrig::testing::GridField;
-using namespace tallyrig::preprocess;
+using namespace tallyrig::regions;
 
 using Strings = std::vector<std::string>;
 
@@ -95,7 +95,7 @@ TEST(HandPlayAreaConnection, Decisions) {
     EXPECT_EQ(decision.holdRemaining, c.holdAfter) << c.name;
     EXPECT_EQ(hold.remainingFrames, c.holdAfter) << c.name;
   }
-  EXPECT_TRUE(isGuandanGame("", "惯蛋"));  // the region stages still treat it as Guandan
+  EXPECT_TRUE(tallyrig::config::isGuandanGame("", "惯蛋"));  // the region stages still treat it as Guandan
 }
 
 TEST(HandPlayAreaConnection, TheHoldCoversTwoFramesAfterAConnection) {

@@ -7,7 +7,8 @@
 
 namespace {
 
-using namespace tallyrig::preprocess;
+using namespace tallyrig::regions;
+using tallyrig::ActiveRegion;
 
 // A 1000 x 500 frame; the show-card area covers pixels 375..625 x 0..125, the hand
 // area 125..875 x 375..500 (fractions exact in binary, so no edge rounds outwards).

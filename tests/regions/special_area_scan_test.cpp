@@ -9,7 +9,8 @@
 namespace {
 
 using tallyrig::testing::GridField;
-using namespace tallyrig::preprocess;
+using namespace tallyrig::regions;
+using tallyrig::ActiveRegion;
 
 // A 400 x 200 pixel field of 5 x 5 cells; the hand area covers pixels 40..360 x 140..200.
 SpecialAreaProbe probe(const char* area, const char* source) {

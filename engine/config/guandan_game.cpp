@@ -1,0 +1,16 @@
+#include "config/guandan_game.h"
+
+namespace tallyrig::config {
+namespace {
+
+bool holdsGuandan(std::string_view text) {
+  return text.find("掼蛋") != std::string_view::npos || text.find("惯蛋") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool isGuandanGame(std::string_view gameName, std::string_view gameMode) {
+  return holdsGuandan(gameName) || holdsGuandan(gameMode);
+}
+
+}  // namespace tallyrig::config
