@@ -19,8 +19,8 @@
 
 namespace {
 
+using namespace tallyrig;
 using namespace tallyrig::regions;
-using tallyrig::ActiveRegion;
 using tallyrig::bench::kTableHeight;
 using tallyrig::bench::kTableStride;
 using tallyrig::bench::kTableWidth;
