@@ -65,9 +65,8 @@ struct Fixture {
       probe("left1_show_card", kShowCardProbeSource, {0.0, 0.3, 0.25, 0.3}),
   };
   const NormRect handRect{0.15, 0.78, 0.7, 0.22};
-  const std::map<std::string, NormRect> seats = {{"next", {0.73, 0.3, 0.25, 0.35}},
-                                                 {"opposite", {0.3, 0.25, 0.4, 0.25}},
-                                                 {"previous", {0.02, 0.3, 0.25, 0.35}}};
+  const std::map<std::string, NormRect> seats = {
+      {"next", {0.73, 0.3, 0.25, 0.35}}, {"opposite", {0.3, 0.25, 0.4, 0.25}}, {"previous", {0.02, 0.3, 0.25, 0.35}}};
   std::vector<ActiveRegion> passRegions = {passRegion("region-1", 380, 875, 1160, 170, 9000),
                                            passRegion("region-2", 1195, 415, 220, 170, 1500),
                                            passRegion("region-3", 695, 55, 400, 170, 3000)};
@@ -76,8 +75,8 @@ struct Fixture {
     settings.evidenceMinPoints = 1;
     settings.applyToHand = true;
     grid = buildSampleGrid(kTableWidth, kTableHeight, settings.sampleLongSidePoints, kTableStride);
-    classifySamplePoints(grid, frame.data(), settings, {tallyrig::bench::cardCreamRule()}, defaultEvidenceRules(),
-                         true, 0.0, previous, current);
+    classifySamplePoints(grid, frame.data(), settings, {tallyrig::bench::cardCreamRule()}, defaultEvidenceRules(), true,
+                         0.0, previous, current);
   }
   SpecialAreaScan scan(const SpecialAreaProbe& p) const {
     return scanSpecialAreaRegions(grid, current, p, settings, true, 42, kTableWidth, kTableHeight);
@@ -123,8 +122,8 @@ void BM_ShowCardMerge(benchmark::State& s) {
   const Fixture& f = fixture();
   const std::vector<SpecialAreaProbe> probes = scannedProbes(f);
   for (auto _ : s) {
-    benchmark::DoNotOptimize(mergeShowCardRegions(f.passRegions, probes, kTableWidth, kTableHeight, 42,
-                                                  f.current.pointCount));
+    benchmark::DoNotOptimize(
+        mergeShowCardRegions(f.passRegions, probes, kTableWidth, kTableHeight, 42, f.current.pointCount));
   }
 }
 

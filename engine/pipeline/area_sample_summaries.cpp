@@ -68,8 +68,7 @@ int32_t countSummaryCards(const std::vector<postprocess::CardDetection>& cards, 
 }
 
 std::vector<AreaSampleSummary> PipelineOrchestrator::buildAreaSampleSummaries(
-    const std::vector<RegionSampleStatus>& outcomes, const std::vector<ActiveRegion>& regions,
-    int64_t timestampMs) {
+    const std::vector<RegionSampleStatus>& outcomes, const std::vector<ActiveRegion>& regions, int64_t timestampMs) {
   std::map<std::string, std::vector<const ActiveRegion*>> byArea;
   for (const ActiveRegion& region : regions) {
     if (!region.areaType.empty()) byArea[region.areaType].push_back(&region);

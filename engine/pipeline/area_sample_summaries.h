@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pipeline/area_sample_summary.h"
-#include "recognition/postprocess/card_detection.h"
 #include "recognition/planning/detector_input_plan.h"
+#include "recognition/postprocess/card_detection.h"
 
 namespace tallyrig::pipeline {
 

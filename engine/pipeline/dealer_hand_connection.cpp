@@ -8,8 +8,7 @@
 
 namespace tallyrig::pipeline {
 
-void PipelineOrchestrator::evaluateDealerHandConnection(const config::GameConfig& config,
-                                                        const FrameInput& frame,
+void PipelineOrchestrator::evaluateDealerHandConnection(const config::GameConfig& config, const FrameInput& frame,
                                                         DealerHandFrameContext& out) {
   regions::HandPlayAreaDecision decision;
   const auto hand = areaRects_.find("dealerHand");
@@ -24,9 +23,8 @@ void PipelineOrchestrator::evaluateDealerHandConnection(const config::GameConfig
   } else if (seats.empty()) {
     decision.reason = "no_play_area";
   } else {
-    const std::vector<regions::WhiteComponentConnection> connections =
-        regions::findWhiteComponentConnections(regionAnalysisState_->grid, regionAnalysisState_->current,
-                                                  frame.width, frame.height, hand->second, seats);
+    const std::vector<regions::WhiteComponentConnection> connections = regions::findWhiteComponentConnections(
+        regionAnalysisState_->grid, regionAnalysisState_->current, frame.width, frame.height, hand->second, seats);
     decision = regions::decideHandPlayAreaConnection(handConnectionHold_, &connections, config.gameMode, 4);
   }
   out.takeDecision(std::move(decision));

@@ -166,8 +166,7 @@ void RegionCadenceTracker::acknowledge(const std::vector<std::string>& ids, int6
 
 bool RegionCadenceTracker::updateDealerHandBaseline(const AreaSampleSummary& summary) {
   if (summary.regionId != kDealerHandRegionId) return false;
-  return dealerHandCadence_.updateBaseline(summary.timestampMs, summary.valid != 0, summary.support,
-                                           summary.cardCount);
+  return dealerHandCadence_.updateBaseline(summary.timestampMs, summary.valid != 0, summary.support, summary.cardCount);
 }
 
 const RegionSampleState* RegionCadenceTracker::state(const std::string& id) const {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "common/active_region.h"
 #include "common/fnv1a.h"
 #include "config/norm_rect.h"
 #include "pipeline/active_region_probe.h"
 #include "pipeline/area_sample_summary.h"
-#include "common/active_region.h"
 
 namespace tallyrig::pipeline {
 

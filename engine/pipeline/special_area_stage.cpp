@@ -84,7 +84,7 @@ void PipelineOrchestrator::mergeShowCards(FrameWork& work) {
   }
   regions::ShowCardMergeResult merged =
       regions::mergeShowCardRegions(work.pass.regions, areaProbes, work.frame.width, work.frame.height,
-                                       context_.frameIndex, work.pass.samplePointCount);
+                                    context_.frameIndex, work.pass.samplePointCount);
   work.pass.regions = std::move(merged.regions);
 }
 
@@ -96,8 +96,7 @@ void PipelineOrchestrator::acknowledgeAreaSamples(FrameWork& work, const FrameRe
     cadence_.acknowledge({summary.regionId}, timestamp);
     if (summary.regionId != kDealerHandRegionId) continue;
     AreaSampleSummary counted = copyAreaSampleSummary(summary);
-    counted.cardCount =
-        countSummaryCards(out.detections, counted, work.frame.width, work.frame.height, work.inputPlan);
+    counted.cardCount = countSummaryCards(out.detections, counted, work.frame.width, work.frame.height, work.inputPlan);
     cadence_.updateDealerHandBaseline(counted);
   }
 }

@@ -76,8 +76,8 @@ int areaTypePriority(std::string_view areaName) {
 }
 
 ShowCardMergeResult mergeShowCardRegions(const std::vector<ActiveRegion>& passRegions,
-                                         const std::vector<SpecialAreaProbe>& probes, int frameWidth,
-                                         int frameHeight, int64_t frameIndex, int gridPointCount) {
+                                         const std::vector<SpecialAreaProbe>& probes, int frameWidth, int frameHeight,
+                                         int64_t frameIndex, int gridPointCount) {
   ShowCardMergeResult result;
   result.regions = passRegions;
   if (probes.empty()) return result;

@@ -18,7 +18,7 @@ namespace tallyrig::regions {
 
 struct ShowCardMergeResult {
   std::vector<ActiveRegion> regions;
-  std::vector<std::string> removedInsideIds;       // pass regions wholly inside an area
+  std::vector<std::string> removedInsideIds;        // pass regions wholly inside an area
   std::vector<std::string> removedIntersectingIds;  // pass regions overlapping a full-area show-card area
 };
 
@@ -26,7 +26,7 @@ struct ShowCardMergeResult {
 int areaTypePriority(std::string_view areaName);
 
 ShowCardMergeResult mergeShowCardRegions(const std::vector<ActiveRegion>& passRegions,
-                                         const std::vector<SpecialAreaProbe>& probes, int frameWidth,
-                                         int frameHeight, int64_t frameIndex, int gridPointCount);
+                                         const std::vector<SpecialAreaProbe>& probes, int frameWidth, int frameHeight,
+                                         int64_t frameIndex, int gridPointCount);
 
 }  // namespace tallyrig::regions

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "config/norm_rect.h"
 #include "common/active_region.h"
+#include "config/norm_rect.h"
 
 namespace tallyrig::regions {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/log.h"
 #include "common/format_string.h"
+#include "common/log.h"
 #include "config/norm_rect_pixels.h"
 #include "regions/excluded_rects.h"
 #include "regions/grid_components.h"
@@ -77,7 +77,7 @@ std::vector<Component> findComponents(const SampleGrid& grid, const std::vector<
 // The component's points widened by half a cell on every side (one pixel more on
 // the far sides), clamped to the frame.
 PixelRect componentBox(const Component& component, double halfCellW, double halfCellH, int frameWidth,
-                               int frameHeight) {
+                       int frameHeight) {
   const auto clampTo = [](double value, int limit) {
     return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(limit)));
   };
@@ -111,8 +111,8 @@ std::vector<RowSpan> rowSpans(const SampleGrid& grid) {
 
 // Grid points inside [left, right) x [top, bottom), counted without branches so a
 // row runs several points at a time; `keep` (when given) must be set for a point to count.
-int countPointsIn(const SampleGrid& grid, const std::vector<RowSpan>& spans, int left, int top, int right,
-                  int bottom, const uint8_t* keep) {
+int countPointsIn(const SampleGrid& grid, const std::vector<RowSpan>& spans, int left, int top, int right, int bottom,
+                  const uint8_t* keep) {
   int count = 0;
   for (int row = 0; row < grid.rows; ++row) {
     if (spans[row].maxY < top || spans[row].minY >= bottom) continue;
@@ -127,8 +127,7 @@ int countPointsIn(const SampleGrid& grid, const std::vector<RowSpan>& spans, int
     } else {
       const uint8_t* k = &keep[base];
       for (int i = 0; i < columns; ++i) {
-        count += static_cast<int>((xs[i] >= left) & (xs[i] < right) & (ys[i] >= top) & (ys[i] < bottom) &
-                                  (k[i] != 0));
+        count += static_cast<int>((xs[i] >= left) & (xs[i] < right) & (ys[i] >= top) & (ys[i] < bottom) & (k[i] != 0));
       }
     }
   }
@@ -138,8 +137,8 @@ int countPointsIn(const SampleGrid& grid, const std::vector<RowSpan>& spans, int
 // For every kept component: the points in its box outside the excluded rectangles,
 // and the evidence points in its tight extent.
 void countBoxPoints(const SampleGrid& grid, const std::vector<RowSpan>& spans,
-                    const PointClassification& classification, const std::vector<uint8_t>& included,
-                    int frameWidth, int frameHeight, std::vector<KeptComponent>& kept) {
+                    const PointClassification& classification, const std::vector<uint8_t>& included, int frameWidth,
+                    int frameHeight, std::vector<KeptComponent>& kept) {
   const bool evidenceFits = classification.evidence.size() == grid.x.size();
   for (KeptComponent& entry : kept) {
     const PixelRect& box = entry.box;
@@ -147,9 +146,9 @@ void countBoxPoints(const SampleGrid& grid, const std::vector<RowSpan>& spans,
                                     included.empty() ? nullptr : included.data());
     if (!evidenceFits) continue;
     const Component& c = entry.component;
-    entry.evidencePoints = countPointsIn(grid, spans, std::max(c.minX, 0), std::max(c.minY, 0),
-                                         std::min(c.maxX + 1, frameWidth), std::min(c.maxY + 1, frameHeight),
-                                         classification.evidence.data());
+    entry.evidencePoints =
+        countPointsIn(grid, spans, std::max(c.minX, 0), std::max(c.minY, 0), std::min(c.maxX + 1, frameWidth),
+                      std::min(c.maxY + 1, frameHeight), classification.evidence.data());
   }
 }
 
@@ -157,8 +156,8 @@ ActiveRegion makeObservation(const KeptComponent& entry, const SpecialAreaProbe&
                              int number) {
   const bool hand = probe.areaName == kDealerHandArea;
   ActiveRegion region;
-  region.regionId = (hand ? std::string("hand") : probe.areaName) + "-" + std::to_string(frameIndex) + "-" +
-                    std::to_string(number);
+  region.regionId =
+      (hand ? std::string("hand") : probe.areaName) + "-" + std::to_string(frameIndex) + "-" + std::to_string(number);
   region.x = entry.box.x;
   region.y = entry.box.y;
   region.w = entry.box.width;
@@ -203,21 +202,21 @@ void tracePremerge(const std::vector<ActiveRegion>& observations, const std::vec
                    const SpecialAreaProbe& probe, int64_t frameIndex, int gapPx) {
   const auto f = static_cast<long long>(frameIndex);
   trace(formatString("[scan-premerge] f=%lld area=%s premerge_count=%zu gapPx=%d vovThr=%.4f\n", f,
-                             probe.areaName.c_str(), observations.size(), gapPx, kPremergeMinVerticalOverlap));
+                     probe.areaName.c_str(), observations.size(), gapPx, kPremergeMinVerticalOverlap));
   for (size_t i = 0; i < observations.size(); ++i) {
     const ActiveRegion& o = observations[i];
     const Component& c = extents[i];
-    trace(formatString("  premerge[%zu] id=%s minX=%d minY=%d maxX=%d maxY=%d spp=%d bbox=(%d,%d,%d,%d) sr=%.4f\n",
-                               i, o.regionId.c_str(), c.minX, c.minY, c.maxX, c.maxY, o.samplePointCount, o.x, o.y,
-                               o.w, o.h, o.supportRatio));
+    trace(formatString("  premerge[%zu] id=%s minX=%d minY=%d maxX=%d maxY=%d spp=%d bbox=(%d,%d,%d,%d) sr=%.4f\n", i,
+                       o.regionId.c_str(), c.minX, c.minY, c.maxX, c.maxY, o.samplePointCount, o.x, o.y, o.w, o.h,
+                       o.supportRatio));
   }
   for (size_t i = 0; i < observations.size(); ++i) {
     for (size_t j = i + 1; j < observations.size(); ++j) {
       const int gap = horizontalGap(observations[i], observations[j]);
       const double overlap = verticalOverlapRatio(observations[i], observations[j]);
-      trace(formatString("  [pair] f=%lld i=%zu j=%zu hgap=%d vov=%.4f merge=%d (hgap<=gapPx=%d && vov>=%.4f)\n",
-                                 f, i, j, gap, overlap, isPremergeNeighbour(observations[i], observations[j], gapPx) ? 1 : 0,
-                                 gapPx, kPremergeMinVerticalOverlap));
+      trace(formatString("  [pair] f=%lld i=%zu j=%zu hgap=%d vov=%.4f merge=%d (hgap<=gapPx=%d && vov>=%.4f)\n", f, i,
+                         j, gap, overlap, isPremergeNeighbour(observations[i], observations[j], gapPx) ? 1 : 0, gapPx,
+                         kPremergeMinVerticalOverlap));
     }
   }
 }
@@ -318,8 +317,8 @@ SpecialAreaScan scanSpecialAreaRegions(const SampleGrid& grid, const PointClassi
   for (const KeptComponent& entry : kept) {
     if (evidenceOn && settings.applyToHand && entry.evidencePoints < settings.evidenceMinPoints) {
       if (tracing) {
-        trace(formatString("[scan-gate] evidence=%d < %d (evEnabled=%d applyToHand=%d)\n",
-                                   entry.evidencePoints, settings.evidenceMinPoints, 1, settings.applyToHand ? 1 : 0));
+        trace(formatString("[scan-gate] evidence=%d < %d (evEnabled=%d applyToHand=%d)\n", entry.evidencePoints,
+                           settings.evidenceMinPoints, 1, settings.applyToHand ? 1 : 0));
       }
       continue;
     }
@@ -330,10 +329,10 @@ SpecialAreaScan scanSpecialAreaRegions(const SampleGrid& grid, const PointClassi
   scan.componentCount = static_cast<int32_t>(scan.observations.size());
   if (tracing) {
     trace(formatString("[scan] area=%s src=%s broadSel=%d box=(%d,%d,%d,%d) areaPts=%d cand=%d compsPassed=%zu\n",
-                               probe.areaName.c_str(), probe.probeSource.c_str(), broadSelection ? 1 : 0, area.x,
-                               area.y, area.width, area.height, scan.areaPoints,
-                               static_cast<int>(std::count(candidate.begin(), candidate.end(), 1)),
-                               static_cast<size_t>(scan.componentCount)));
+                       probe.areaName.c_str(), probe.probeSource.c_str(), broadSelection ? 1 : 0, area.x, area.y,
+                       area.width, area.height, scan.areaPoints,
+                       static_cast<int>(std::count(candidate.begin(), candidate.end(), 1)),
+                       static_cast<size_t>(scan.componentCount)));
   }
 
   if (probe.areaName == kDealerHandArea && scan.observations.size() > 1) {

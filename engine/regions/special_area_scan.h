@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "config/preprocess_settings.h"
 #include "common/active_region.h"
+#include "config/preprocess_settings.h"
 #include "regions/point_classification.h"
 #include "regions/sample_grid.h"
 #include "regions/special_area_probe.h"

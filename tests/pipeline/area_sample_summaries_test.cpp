@@ -10,13 +10,13 @@
 
 namespace {
 
+using tallyrig::ActiveRegion;
 using tallyrig::pipeline::AreaSampleSummary;
 using tallyrig::pipeline::countSummaryCards;
 using tallyrig::pipeline::PipelineOrchestrator;
 using tallyrig::pipeline::RegionSampleStatus;
-using tallyrig::postprocess::CardDetection;
-using tallyrig::ActiveRegion;
 using tallyrig::planning::DetectorInputPlan;
+using tallyrig::postprocess::CardDetection;
 
 RegionSampleStatus outcome(const std::string& id, bool sampled, bool fullScan, const std::string& reason = "scanned") {
   RegionSampleStatus status;
@@ -44,8 +44,8 @@ TEST(AreaSampleSummaries, OnlyFullScansWithRegionsOfTheirAreaAreSummarised) {
       outcome("left2_show_card", false, false),  // not scanned this frame
   };
   const std::vector<ActiveRegion> regions = {
-      region("dealer_hand", 10, 20, 30, 40, 7),  region("", 0, 0, 5, 5, 100),
-      region("dealer_hand", 35, 10, 20, 20, 5),  region("opposite_show_card", 100, 100, 10, 10, 3),
+      region("dealer_hand", 10, 20, 30, 40, 7),    region("", 0, 0, 5, 5, 100),
+      region("dealer_hand", 35, 10, 20, 20, 5),    region("opposite_show_card", 100, 100, 10, 10, 3),
       region("right1_show_card", 200, 0, 5, 5, 1), region("left2_show_card", 0, 0, 9, 9, 9),
   };
   const std::vector<AreaSampleSummary> summaries =
@@ -110,10 +110,10 @@ TEST(AreaSampleSummaries, CardsCountByOverlapWithTheUnionBox) {
 
 TEST(AreaSampleSummaries, PackedCardsCountThroughTheirHandTile) {
   DetectorInputPlan plan;
-  plan.layout.tiles = {tallyrig::test::planTile(600, 600, 700, 700, 0, 0, 100, 100, "hand-3-1", "", "dealer_hand"),
-                       tallyrig::test::planTile(800, 0, 900, 100, 0, 0, 100, 100, "region-9", "track-9",
-                                                "opposite_show_card"),
-                       tallyrig::test::planTile(0, 800, 100, 900, 0, 0, 100, 100, "", "track-4", "dealer_hand")};
+  plan.layout.tiles = {
+      tallyrig::test::planTile(600, 600, 700, 700, 0, 0, 100, 100, "hand-3-1", "", "dealer_hand"),
+      tallyrig::test::planTile(800, 0, 900, 100, 0, 0, 100, 100, "region-9", "track-9", "opposite_show_card"),
+      tallyrig::test::planTile(0, 800, 100, 900, 0, 0, 100, 100, "", "track-4", "dealer_hand")};
   struct Case {
     const char* name;
     CardDetection card;
@@ -130,9 +130,9 @@ TEST(AreaSampleSummaries, PackedCardsCountThroughTheirHandTile) {
     EXPECT_EQ(countSummaryCards({c.card}, handSummary(), 1000, 1000, plan), c.expected) << c.name;
   }
   // Each card counts once, by the box or by a tile.
-  EXPECT_EQ(countSummaryCards({card(0.12f, 0.11f, 0.02f, 0.02f, "track-4"), cases[2].card}, handSummary(), 1000,
-                              1000, plan),
-            2);
+  EXPECT_EQ(
+      countSummaryCards({card(0.12f, 0.11f, 0.02f, 0.02f, "track-4"), cases[2].card}, handSummary(), 1000, 1000, plan),
+      2);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 
 namespace {
 
+using tallyrig::ActiveRegion;
 using tallyrig::pipeline::AreaSampleSummary;
 using tallyrig::pipeline::RegionCadenceTracker;
 using tallyrig::pipeline::RegionSampleStatus;
 using tallyrig::pipeline::ScanCadence;
-using tallyrig::ActiveRegion;
 
 constexpr const char* kHand = "dealer_hand";
 constexpr const char* kShow = "opposite_show_card";

@@ -80,8 +80,15 @@ TEST(HandPlayAreaConnection, Decisions) {
       {"only the other spelling", 4, "惯蛋", &twoToNext, false, "not_four_player_guandan", {}, {}, 0},
       {"no list: the hold step", 4, "掼蛋经典", nullptr, true, "hand_connected_hold", {}, {}, 0},
       {"seats of no neighbour", 4, "掼蛋", &otherSeats, true, "hand_connected_hold", {}, {}, 0},
-      {"two components reach neighbours", 4, "掼蛋", &twoToNext, true, "hand_connected_to_play_area",
-       {"next", "next", "opposite"}, {"white-component-1", "white-component-3"}, 2},
+      {"two components reach neighbours",
+       4,
+       "掼蛋",
+       &twoToNext,
+       true,
+       "hand_connected_to_play_area",
+       {"next", "next", "opposite"},
+       {"white-component-1", "white-component-3"},
+       2},
   };
   for (const Case& c : cases) {
     HandConnectionHold hold;

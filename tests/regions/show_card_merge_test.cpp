@@ -66,8 +66,8 @@ TEST(ShowCardMerge, AFullShowCardAreaReplacesTheRegionsItCuts) {
   const std::vector<ActiveRegion> pass = {region("region-1", 450, 20, 50, 50), region("region-2", 550, 50, 100, 40),
                                           region("region-3", 0, 300, 50, 50)};
   const ShowCardMergeResult result = mergeShowCardRegions(pass, {showCard(true)}, 1000, 500, 12, 1000);
-  EXPECT_EQ(ids(result.regions), (std::vector<std::string>{"region-3", "opposite_show_card-full-12",
-                                                           "opposite_show_card-region-2"}));
+  EXPECT_EQ(ids(result.regions),
+            (std::vector<std::string>{"region-3", "opposite_show_card-full-12", "opposite_show_card-region-2"}));
   EXPECT_EQ(result.removedIntersectingIds, (std::vector<std::string>{"region-1", "region-2"}));
   EXPECT_TRUE(result.removedInsideIds.empty());
 
@@ -112,8 +112,7 @@ TEST(ShowCardMerge, HigherPriorityAdditionsWin) {
   full.observations = {region("hand-5-1", 150, 60, 600, 80, kHandProbeSource)};
   full.rect = {0.1, 0.1, 0.8, 0.3};
   SpecialAreaProbe left = probe("left1_show_card", {0.0, 0.0, 0.45, 0.2}, true);  // overlaps the opposite area
-  const ShowCardMergeResult result =
-      mergeShowCardRegions({}, {left, showCard(true), full}, 1000, 500, 9, 1000);
+  const ShowCardMergeResult result = mergeShowCardRegions({}, {left, showCard(true), full}, 1000, 500, 9, 1000);
   // The opposite area overlaps the hand observation and is dropped; the left one
   // (pixels 0..450 x 0..100) overlaps the hand observation too.
   EXPECT_EQ(ids(result.regions), std::vector<std::string>{"hand-5-1"});

@@ -115,8 +115,8 @@ TEST(SpecialAreaScan, BadInputGivesAnEmptyScan) {
   GridField shortMask = field;
   shortMask.classification.handCandidate.pop_back();
   EXPECT_TRUE(scan(shortMask, handProbe()).observations.empty());
-  EXPECT_EQ(scanSpecialAreaRegions(SampleGrid{}, field.classification, handProbe(), field.settings, false, 0, 400,
-                                   200).observations.size(),
+  EXPECT_EQ(scanSpecialAreaRegions(SampleGrid{}, field.classification, handProbe(), field.settings, false, 0, 400, 200)
+                .observations.size(),
             0u);
 }
 
@@ -211,8 +211,8 @@ TEST(SpecialAreaScan, PremergeJoinsRepeatedlyAndSortsByPosition) {
   const SpecialAreaProbe hand = handProbe();
   ActiveRegion other = box("other", 500, 0, 10, 10);
   other.sourceProbe = "normal_active_region";
-  const std::vector<ActiveRegion> in = {box("c", 300, 50, 100, 100, 30, 1.0), other,
-                                        box("a", 0, 40, 100, 100, 10, 0.2), box("b", 150, 60, 100, 100, 0, 0.9)};
+  const std::vector<ActiveRegion> in = {box("c", 300, 50, 100, 100, 30, 1.0), other, box("a", 0, 40, 100, 100, 10, 0.2),
+                                        box("b", 150, 60, 100, 100, 0, 0.9)};
   const std::vector<ActiveRegion> out = premergeAreaComponents(in, hand, 1000, 100);  // gap 80 px
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].regionId, "other");
@@ -226,8 +226,8 @@ TEST(SpecialAreaScan, PremergeJoinsRepeatedlyAndSortsByPosition) {
   EXPECT_DOUBLE_EQ(out[1].supportRatio, (30 * 1.0 + 10 * 0.2) / 40);
 
   // Zero points on both sides: the larger support ratio.
-  const std::vector<ActiveRegion> empty = premergeAreaComponents(
-      {box("x", 0, 0, 10, 10, 0, 0.3), box("y", 12, 0, 10, 10, 0, 0.6)}, hand, 1000, 100);
+  const std::vector<ActiveRegion> empty =
+      premergeAreaComponents({box("x", 0, 0, 10, 10, 0, 0.3), box("y", 12, 0, 10, 10, 0, 0.6)}, hand, 1000, 100);
   ASSERT_EQ(empty.size(), 1u);
   EXPECT_DOUBLE_EQ(empty[0].supportRatio, 0.6);
 
