@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <sstream>
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include "common/log.h"
 #include "pipeline_fixture.h"
 #include "support/grid_field.h"
 #include "support/synthetic_frame.h"
@@ -147,6 +153,31 @@ TEST(SpecialAreaStage, AConnectedHandIsScannedInEveryFrameAndTwoMore) {
   FrameResult out;
   p.pipeline.processFrame(out, p.frameCounter, p.screenBlocked, p.config, apart.input(1000 + 3 * 67 + 1000));
   EXPECT_TRUE(hasHandObservation(out));
+}
+
+TEST(SpecialAreaStage, TheDecideTraceReportsTheScansAndTheHandPremerge) {
+  PipelineUnderTest p(pipeline_test::kNoActivePlan, pipeline_test::kEmptyDisplay, guandan({kHand, kPrevious}, 3));
+  SyntheticFrame frame(400, 200, tallyrig::testing::kTableGreen);
+  frame.drawCardRow(110, 160, 4, 30, 30, 20);  // two hand groups 40 px apart: reported, too far to join
+  frame.drawCardRow(240, 160, 2, 30, 30, 20);
+  std::ostringstream lines;
+  auto logger = std::make_shared<spdlog::logger>("trace", std::make_shared<spdlog::sinks::ostream_sink_mt>(lines));
+  logger->set_level(spdlog::level::trace);
+  setenv("TALLYRIG_DECIDE_TRACE", "1", 1);
+  tallyrig::log::setSharedLogger(logger, tallyrig::log::Severity::Debug);
+  FrameResult out;
+  p.pipeline.processFrame(out, p.frameCounter, p.screenBlocked, p.config, frame.input(1000));
+  tallyrig::log::setSharedLogger(nullptr);
+  unsetenv("TALLYRIG_DECIDE_TRACE");
+  const std::string text = lines.str();
+  EXPECT_NE(text.find("[tallyrig::regions::scanSpecialAreaRegions] [scan] area=dealer_hand src=hand_active_region_1fps "
+                      "broadSel=1 box=(100,150,200,50)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("[scan-premerge] f=0 area=dealer_hand premerge_count=2 gapPx=10 vovThr=0.3500"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  [pair] f=0 i=0 j=1 hgap="), std::string::npos) << text;
+  EXPECT_NE(text.find(" o[dealer_hand,trig=1,regions=2]"), std::string::npos) << text;
 }
 
 TEST(SpecialAreaStage, GameAndFrameSizeChangesStartTheCadenceAfresh) {
