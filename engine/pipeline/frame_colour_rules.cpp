@@ -8,7 +8,7 @@
 #include "config/card_suit_settings.h"
 #include "config/color_rule_groups.h"
 #include "config/game_config.h"
-#include "config/guandan_game.h"
+#include "config/game_kind.h"
 #include "pipeline/frame_colour_rules.h"
 #include "pipeline/pipeline_orchestrator.h"
 #include "prepro/preprocess_native_params.h"

@@ -5,7 +5,7 @@
 
 #include "common/clock.h"
 #include "config/game_config.h"
-#include "config/norm_rect_pixels.h"
+#include "config/norm_rect.h"
 #include "pipeline/block_area_mask.h"
 #include "pipeline/decide_trace.h"
 #include "pipeline/detection_mode.h"

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "common/format_string.h"
-#include "config/norm_rect_pixels.h"
-#include "pipeline/black_frame.h"
+#include "config/norm_rect.h"
+#include "pipeline/black_screen_rule.h"
 #include "pipeline/block_area_mask.h"
 #include "pipeline/frame_rate_gate.h"
-#include "pipeline/game_kind.h"
 
 namespace {
 
@@ -242,14 +241,6 @@ TEST(FormatString, FormatsAndDropsTrailingLineEnds) {
   const std::string longText(5000, 'z');
   EXPECT_EQ(tallyrig::formatString("<%s>", longText.c_str()), "<" + longText + ">");
   EXPECT_EQ(tallyrig::formatString(nullptr), "");
-}
-
-TEST(GameKind, GanDengYanIsAByteSubstringOfNameOrMode) {
-  EXPECT_TRUE(tallyrig::pipeline::isGanDengYanGame("干瞪眼", ""));
-  EXPECT_TRUE(tallyrig::pipeline::isGanDengYanGame("", "经典干瞪眼模式"));
-  EXPECT_FALSE(tallyrig::pipeline::isGanDengYanGame("", ""));
-  EXPECT_FALSE(tallyrig::pipeline::isGanDengYanGame("干瞪", "眼"));
-  EXPECT_FALSE(tallyrig::pipeline::isGanDengYanGame("掼蛋", "standard"));
 }
 
 }  // namespace
