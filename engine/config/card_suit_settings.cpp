@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "config/guandan_game.h"
+#include "config/game_kind.h"
 
 namespace tallyrig::config {
 namespace {

@@ -2,6 +2,8 @@
 // its scan whatever its cadence says.
 #include <map>
 
+#include "common/frame_input.h"
+#include "config/game_config.h"
 #include "pipeline/pipeline_orchestrator.h"
 #include "regions/hand_play_area_connection.h"
 #include "regions/region_analysis_state.h"

@@ -5,12 +5,16 @@
 #include <set>
 #include <string_view>
 
-#include "config/guandan_game.h"
+#include "config/card_suit_settings.h"
+#include "config/color_rule_groups.h"
+#include "config/game_config.h"
+#include "config/game_kind.h"
+#include "pipeline/frame_colour_rules.h"
 #include "pipeline/pipeline_orchestrator.h"
+#include "prepro/preprocess_native_params.h"
 
 namespace tallyrig::pipeline {
 namespace {
-
 
 constexpr std::string_view kConfigUniversalPrefix = "config-universal-";
 // Luminance 185 in thousandths of the weights 0.299, 0.587 and 0.114.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/clock.h"
+#include "config/game_config.h"
 #include "pipeline/black_screen_rule.h"
 #include "pipeline/frame_work.h"
 #include "pipeline/pipeline_orchestrator.h"
@@ -101,7 +102,7 @@ void PipelineOrchestrator::detect(FrameWork& work, FrameResult& out) {
     }
   }
   if (out.type == "full_frame") out.routeKey = "full_fallback";
-  work.detector = cardDetector_->detect(work.detectorFrame, kind, &detectorTrace_);
+  work.detector = cardDetector_->detect(work.detectorFrame, kind, &work.detectorTrace);
   out.inferenceMs = msSince(startNs);
   work.detector.inferenceMs = static_cast<int64_t>(out.inferenceMs);
   out.modelInputDiff = work.detector.inputDiff;

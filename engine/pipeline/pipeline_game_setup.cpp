@@ -1,6 +1,7 @@
 // The pipeline object's construction, what it builds when a game is set and its resets.
 #include <string_view>
 
+#include "config/game_config.h"
 #include "pipeline/pipeline_orchestrator.h"
 #include "prepro/preprocess_rules_engine.h"
 #include "regions/region_analysis_state.h"
@@ -88,7 +89,6 @@ void PipelineOrchestrator::reset() {
   // The hand-observation tracker is cleared here once it exists.
   rejectedCandidateIds_.clear();
   context_ = PerFrameContext{};
-  detectorTrace_ = detector::DetectorTrace{};
   confirmation_.reset();
   // The turn-prompt detector's runtime state resets here; its configuration stays.
   playedHistoryCount_ = 0;

@@ -4,7 +4,8 @@
 #include "pipeline/pipeline_orchestrator.h"
 
 #include "common/clock.h"
-#include "config/norm_rect_pixels.h"
+#include "config/game_config.h"
+#include "config/norm_rect.h"
 #include "pipeline/block_area_mask.h"
 #include "pipeline/decide_trace.h"
 #include "pipeline/detection_mode.h"
@@ -108,7 +109,6 @@ void PipelineOrchestrator::startFrame(FrameResult& out, uint64_t frameCounter, c
 
   context_ = PerFrameContext{};
   context_.frameIndex = static_cast<int64_t>(frameCounter);
-  detectorTrace_ = detector::DetectorTrace{};
 }
 
 void PipelineOrchestrator::readScriptRules(FrameWork& work, FrameResult& out) {

@@ -16,11 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "common/color_rule.h"
-#include "common/frame_input.h"
-#include "config/card_suit_settings.h"
-#include "config/color_rule_groups.h"
-#include "config/game_config.h"
+#include "common/active_region.h"
 #include "config/norm_rect.h"
 #include "config/turn_prompt_config.h"
 #include "pipeline/active_region_probe.h"
@@ -29,42 +25,46 @@
 #include "pipeline/dealer_hand_frame_context.h"
 #include "pipeline/frame_result.h"
 #include "pipeline/region_cadence_tracker.h"
-#include "prepro/preprocess_native_params.h"
-#include "recognition/detector/detector_result.h"
-#include "recognition/planning/detector_input_plan.h"
 #include "regions/hand_play_area_connection.h"
-#include "regions/hand_rule_selection.h"
-#include "tracking/business_frame_request.h"
-#include "tracking/confirmation_settings.h"
 #include "tracking/script_input_context.h"
 
+// The stages' own types are only named here; each stage's header or source brings
+// them in, so that this header stays the short list of what the pipeline holds.
+namespace tallyrig {
+struct ColorRule;
+struct FrameInput;
+}  // namespace tallyrig
+namespace tallyrig::config {
+struct ActiveRegionColorRules;
+struct CardSuitSettings;
+struct GameConfig;
+}  // namespace tallyrig::config
 namespace tallyrig::detector {
 class CardDetector;
 }  // namespace tallyrig::detector
-namespace tallyrig::tracking {
-class BusinessEngine;
-}  // namespace tallyrig::tracking
-namespace tallyrig::text {
-class OcrService;
-}  // namespace tallyrig::text
+namespace tallyrig::planning {
+struct DetectorInputPlan;
+struct PlanTile;
+}  // namespace tallyrig::planning
 namespace tallyrig::prepro {
+struct NativeParamsResult;
 class PreprocessRulesEngine;
 }  // namespace tallyrig::prepro
 namespace tallyrig::regions {
 struct RegionAnalysisState;
 }  // namespace tallyrig::regions
+namespace tallyrig::text {
+class OcrService;
+}  // namespace tallyrig::text
+namespace tallyrig::tracking {
+class BusinessEngine;
+struct BusinessFrameRequest;
+struct ConfirmationSettings;
+}  // namespace tallyrig::tracking
 
 namespace tallyrig::pipeline {
 
-// The universal candidate rules of a frame with the hand-rule keyword selection.
-struct UniversalCandidates {
-  std::vector<ColorRule> rules;  // the pass's active rules
-  size_t configuredActiveCount = 0;
-  size_t appendedCount = 0;
-  regions::HandRuleSelection selection;
-  std::vector<std::string> candidateIds;
-  std::vector<std::string> keywordIds;
-};
+struct UniversalCandidates;
 
 // What the dealer-hand connection and the hand-colour bootstrap leave for the frame
 // being processed.
@@ -173,7 +173,6 @@ class PipelineOrchestrator {
   int64_t* nextFrameDueMs_;
   text::OcrService* ocrService_;
   PerFrameContext context_;
-  detector::DetectorTrace detectorTrace_;
   ConfirmationTracker confirmation_;
   // The turn-prompt detector's configuration; the detector itself joins here.
   config::TurnPromptConfig turnPromptConfig_;

@@ -6,7 +6,8 @@
 #include "pipeline/area_sample_summaries.h"
 #include "pipeline/decide_trace.h"
 #include "pipeline/frame_work.h"
-#include "pipeline/game_kind.h"
+#include "config/game_config.h"
+#include "config/game_kind.h"
 #include "pipeline/pipeline_orchestrator.h"
 #include "regions/region_analysis_state.h"
 #include "regions/show_card_merge.h"
@@ -44,7 +45,7 @@ void PipelineOrchestrator::scanSpecialAreas(FrameWork& work, const config::GameC
   evaluateDealerHandConnection(config, work.frame, dealerHand);
   for (const ActiveRegionProbe& probe : probes_) cadence_.registerRegion(probe.id, probe.name, probe.rect);
 
-  const bool fixedRateGame = isGanDengYanGame(config.gameName, config.gameMode);
+  const bool fixedRateGame = config::isGanDengYanGame(config.gameName, config.gameMode);
   const int64_t timestamp = work.frame.timestampMs;
   work.probeOutcomes.clear();
   work.probeOutcomes.reserve(probes_.size());

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "config/norm_rect_pixels.h"
+#include "config/norm_rect.h"
 #include "regions/excluded_rects.h"
 #include "regions/grid_components.h"
 

@@ -8,7 +8,7 @@
 
 #include "common/format_string.h"
 #include "common/log.h"
-#include "config/norm_rect_pixels.h"
+#include "config/norm_rect.h"
 #include "regions/excluded_rects.h"
 #include "regions/grid_components.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "config/guandan_game.h"
+#include "config/game_kind.h"
 #include "regions/hand_play_area_connection.h"
 #include "support/grid_field.h"
 

@@ -1,4 +1,4 @@
-#include "config/guandan_game.h"
+#include "config/game_kind.h"
 
 namespace tallyrig::config {
 namespace {
@@ -11,6 +11,12 @@ bool holdsGuandan(std::string_view text) {
 
 bool isGuandanGame(std::string_view gameName, std::string_view gameMode) {
   return holdsGuandan(gameName) || holdsGuandan(gameMode);
+}
+
+bool isGanDengYanGame(std::string_view gameName, std::string_view gameMode) {
+  constexpr std::string_view kGanDengYan = "干瞪眼";
+  return gameName.find(kGanDengYan) != std::string_view::npos ||
+         gameMode.find(kGanDengYan) != std::string_view::npos;
 }
 
 }  // namespace tallyrig::config
