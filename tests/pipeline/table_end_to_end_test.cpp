@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/synthetic_frame.h"
 #include "pipeline/table_frames.h"
+#include "support/synthetic_frame.h"
 #include "tallyrig.h"
 
 namespace {
