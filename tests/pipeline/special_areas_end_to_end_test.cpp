@@ -79,8 +79,8 @@ std::string observedTypes(const json& result) {
 TEST(SpecialAreasEndToEnd, AHandAndAShowCardRowReachTheScriptWithoutAnyPlay) {
   Engine engine;
   SyntheticFrame frame(kWidth, kHeight, kTableGreen);
-  pipeline_e2e::drawCards(frame, 60, 400, 8);  // the user's hand
-  pipeline_e2e::drawCards(frame, 300, 20, 3);  // the opposite seat's open hand
+  table_frames::drawCards(frame, 60, 400, 8);  // the user's hand
+  table_frames::drawCards(frame, 300, 20, 3);  // the opposite seat's open hand
 
   int handFrames = 0;
   int showFrames = 0;
