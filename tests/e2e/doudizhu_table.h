@@ -40,7 +40,7 @@ inline constexpr int playStart(int play) { return kDealFrames + play * kTurnFram
 inline constexpr int kHandSize = 17;
 
 inline void drawHand(tallyrig::testing::SyntheticFrame& frame, int cards) {
-  pipeline_e2e::drawCards(frame, 170, 535, cards, 48, 64, 56);
+  table_frames::drawCards(frame, 170, 535, cards, 48, 64, 56);
 }
 
 // The table at frame `index` of the hand; past its end the table stays as the last
@@ -51,7 +51,7 @@ inline tallyrig::testing::SyntheticFrame frameAt(int index) {
   drawHand(frame, userPlayed ? kHandSize - 1 : kHandSize);
   for (int play = 0; play < static_cast<int>(kPlays.size()); ++play) {
     const int shown = index - playStart(play);
-    if (shown >= 0 && shown < kShownFrames) pipeline_e2e::drawCards(frame, kPlays[play].x, kPlays[play].y, 1);
+    if (shown >= 0 && shown < kShownFrames) table_frames::drawCards(frame, kPlays[play].x, kPlays[play].y, 1);
   }
   return frame;
 }

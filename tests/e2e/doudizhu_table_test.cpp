@@ -30,7 +30,7 @@ json serviceGameConfig() {
 }
 
 TEST(DoudizhuTable, EachSeatsPlayIsReadForItsSeat) {
-  pipeline_e2e::Engine engine(serviceGameConfig());
+  feed_engine::Engine engine(serviceGameConfig());
   json played;
   json hand;
   std::vector<std::string> order;
