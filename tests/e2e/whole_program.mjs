@@ -245,10 +245,11 @@ async function main() {
       const seen = await mainPage.evaluate(`JSON.stringify({ toasts: window.__e2eToasts, hash: location.hash, text: document.body.innerText })`).catch((e) => e.message);
       writeSync(2, `main page: ${seen}\n`);
     }
-    const overlayText = await (overlay ?? (await PageInspector.open(program.inspectorAddress, 'overlayV2')))
-      .evaluate('document.body.innerText').catch((e) => e.message);
+    const overlayText = await (overlay ? Promise.resolve(overlay) : PageInspector.open(program.inspectorAddress, 'overlayV2'))
+      .then((o) => o.evaluate('document.body.innerText')).catch((e) => e.message);
     writeSync(2, `overlay: ${JSON.stringify(overlayText)}\n`);
-    const log = [...program.out.lines, ...program.err.lines].slice(-40).join('\n');
+    const log = [...program.out.lines.slice(-20), ...program.err.lines.slice(-60)].join('\n');
+    writeSync(2, `program ${program.exitCode === null ? 'running' : `ended with ${program.exitCode ?? program.signalCode}`}\n`);
     writeSync(2, `program log (last lines):\n${log}\n`);
     throw error;
   } finally {
