@@ -184,6 +184,9 @@ std::vector<RefusedGame> refusedGames() {
        refusal("lua_failed", "windows_lua_compile_failed")},
       {"business script has no main", businessOverride("answer = 1"),
        refusal("lua_failed", "windows_lua_main_missing")},
+      {"business script above 4 MiB",
+       businessOverride("function main(input) return {} end\n" + std::string(4u * 1024u * 1024u, ' ')),
+       refusal("lua_failed", "lua_business_too_large")},
       // The business engine has taken the new game before the preprocessing engine
       // refuses it.
       {"preprocessing script does not compile",
