@@ -259,4 +259,25 @@ end
   EXPECT_EQ(failed.display.played_cards.at("dealer"), (std::vector<std::vector<std::string>>{{"K"}}));
 }
 
+TEST(BusinessApplication, ARunawayPatternMatchFailsTheFrameAndKeepsTheLastGoodDisplay) {
+  const char* const script = R"lua(
+function main(input)
+  if input.frame_counter >= 2 then string.find(string.rep('a', 30000), string.rep('a-', 12) .. 'b') end
+  return { display = { played_cards = { dealer = { { "K" } } } }, state = {} }
+end
+)lua";
+  auto engine = makeEngine(EngineState::Initialised);
+  ASSERT_EQ(tallyrig_set_game(engine.get(), businessOverride(script).c_str()), 0);
+  const std::string shown = R"("played_cards":{"dealer":[["K"]]})";
+  EXPECT_NE(feedText(engine.get(), 0).find(shown), std::string::npos);
+  for (int64_t timestampMs : {1000, 2000}) {
+    const std::string frame = feedText(engine.get(), timestampMs);
+    EXPECT_NE(frame.find(shown), std::string::npos) << frame;
+  }
+  const BusinessStepResult failed = step(*engine);
+  EXPECT_EQ(failed.error, "main_failed");
+  EXPECT_EQ(failed.errorCode, "windows_lua_execute_failed");
+  EXPECT_TRUE(failed.reusedLastGoodDisplay);
+}
+
 }  // namespace
