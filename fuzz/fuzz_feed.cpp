@@ -52,8 +52,8 @@ int64_t pixelBytesFor(const tallyrig_frame& frame) {
   if (frame.width <= 0 || frame.height <= 0) return 0;
   const int64_t rowBytes = frame.rowStride > 4 * static_cast<int64_t>(frame.width) ? frame.rowStride
                                                                                      : 4 * static_cast<int64_t>(frame.width);
-  const int64_t bytes = rowBytes * frame.height;
-  return bytes > kMostPixelBytes ? -1 : bytes;
+  if (frame.height > kMostPixelBytes / rowBytes) return -1;
+  return rowBytes * frame.height;
 }
 
 }  // namespace

@@ -52,19 +52,10 @@ LuaValue decodeValue(FuzzInput& input, int depth) {
   }
 }
 
-LuaVm& echoVm() {
-  static const std::unique_ptr<LuaVm> vm = [] {
-    auto created = LuaVm::create({}, LuaVm::kDefaultInstructionLimit, "=fuzz", false);
-    const std::string script = "function main(input) return { echoed = input } end";
-    if (!created->setSource(script.data(), script.size())) __builtin_trap();
-    return created;
-  }();
-  return *vm;
-}
-
-LuaVm& expressionVm() {
-  static const std::unique_ptr<LuaVm> vm = LuaVm::create({}, LuaVm::kDefaultInstructionLimit, "=fuzz", false);
-  return *vm;
+std::unique_ptr<LuaVm> vmRunning(const std::string& script) {
+  auto vm = LuaVm::create({}, LuaVm::kDefaultInstructionLimit, "=fuzz", false);
+  if (!vm->setSource(script.data(), script.size())) return nullptr;
+  return vm;
 }
 
 struct StateCloser {
@@ -72,35 +63,31 @@ struct StateCloser {
 };
 
 void throughABareStack(const LuaValue& value) {
-  static const std::unique_ptr<lua_State, StateCloser> state(luaL_newstate());
+  const std::unique_ptr<lua_State, StateCloser> state(luaL_newstate());
   lua_State* L = state.get();
-  lua_settop(L, 0);
   if (tallyrig::business::pushLuaValueTop(L, value)) {
     const LuaValue back = LuaValue::fromLuaStack(L, -1);
     (void)back.toJson();
   }
-  if (lua_gettop(L) > 1) __builtin_trap();  // one slot at most, popped below
-  lua_settop(L, 0);
+  if (lua_gettop(L) > 1) __builtin_trap();  // one slot at most
 }
 
 }  // namespace
 
+// Every input gets VMs of its own, so that a failing input fails again on its own.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0 && data[0] == 'L') {
     const std::string script = "function main(input) return " +
                                std::string(reinterpret_cast<const char*>(data + 1), size - 1) + "\nend";
-    LuaVm& vm = expressionVm();
-    if (!vm.setSource(script.data(), script.size())) return 0;
-    vm.resetWithReason("fuzz");  // a disabled VM comes back for the next input
-    (void)vm.callMain(LuaValue::fromEntries({})).value.toJson();
+    if (auto vm = vmRunning(script)) (void)vm->callMain(LuaValue::fromEntries({})).value.toJson();
     return 0;
   }
   FuzzInput input(data, size);
   const LuaValue value = decodeValue(input, 0);
   (void)value.toJson();
   throughABareStack(value);
-  LuaVm& vm = echoVm();
-  vm.resetWithReason("fuzz");
-  (void)vm.callMain(value).value.toJson();
+  auto vm = vmRunning("function main(input) return { echoed = input } end");
+  if (!vm) __builtin_trap();
+  (void)vm->callMain(value).value.toJson();
   return 0;
 }
