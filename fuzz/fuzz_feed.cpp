@@ -58,6 +58,12 @@ int64_t pixelBytesFor(const tallyrig_frame& frame) {
 
 }  // namespace
 
+// The engine is built (models loaded) before the first input, outside its time limit.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  engine();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);
   tallyrig_frame frame = geometryOf(input);

@@ -19,6 +19,12 @@ tallyrig_handle* engine() {
 
 }  // namespace
 
+// The engine is built (models loaded) before the first input, outside its time limit.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  engine();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The interface takes a NUL-terminated text.
   const std::string text(reinterpret_cast<const char*>(data), size);
