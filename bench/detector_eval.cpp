@@ -22,12 +22,14 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "recognition/card_detector.h"
-#include "recognition/card_labels.h"
-#include "recognition/embedded_model_routes.h"
+#include "common/box_overlap.h"
+#include "recognition/detector/card_detector.h"
+#include "recognition/detector/card_labels.h"
+#include "recognition/detector/embedded_model_routes.h"
 
 namespace fs = std::filesystem;
-using namespace tallyrig::inference;
+using namespace tallyrig;
+using namespace tallyrig::detector;
 
 namespace {
 
@@ -61,11 +63,8 @@ struct ClassCounts {
 };
 
 double iou(const Box& a, const Box& b) {
-  const double iw = std::max(0.0, std::min(a.x2, b.x2) - std::max(a.x1, b.x1));
-  const double ih = std::max(0.0, std::min(a.y2, b.y2) - std::max(a.y1, b.y1));
-  const double inter = iw * ih;
-  const double uni = (a.x2 - a.x1) * (a.y2 - a.y1) + (b.x2 - b.x1) * (b.y2 - b.y1) - inter;
-  return uni > 0 ? inter / uni : 0.0;
+  return tallyrig::intersectionOverUnion(tallyrig::BoxEdges{a.x1, a.y1, a.x2, a.y2},
+                                         tallyrig::BoxEdges{b.x1, b.y1, b.x2, b.y2});
 }
 
 int classOf(const std::string& label) {
@@ -208,7 +207,7 @@ int evaluateRoute(CardDetector& detector, const RouteInfo& route, const fs::path
     }
     cv::Mat rgba;
     cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
-    tallyrig::preprocess::FrameInput frame{rgba.data, rgba.cols, rgba.rows, static_cast<int32_t>(rgba.step), 0};
+    tallyrig::FrameInput frame{rgba.data, rgba.cols, rgba.rows, static_cast<int32_t>(rgba.step), 0};
     const auto start = std::chrono::steady_clock::now();
     const DetectorResult result = detector.detect(frame, route.kind, nullptr);
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

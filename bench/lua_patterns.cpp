@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "scripting/lua_pattern_functions.h"
-#include "scripting/lua_value.h"
-#include "scripting/lua_vm.h"
+#include "lua/lua_pattern_functions.h"
+#include "lua/lua_value.h"
+#include "lua/lua_vm.h"
 
 namespace {
 
-using tallyrig::business::LuaValue;
-using tallyrig::business::LuaVm;
+using tallyrig::lua::LuaValue;
+using tallyrig::lua::LuaVm;
 
 // One pass over the shipped scripts' uses: trimming keywords, splitting a keyword
 // list, folding a game name and plain finds.
@@ -38,7 +38,7 @@ void runShippedUses(benchmark::State& state, bool budgeted) {
   const std::unique_ptr<lua_State, StateCloser> owner(luaL_newstate());
   lua_State* L = owner.get();
   luaL_openlibs(L);
-  if (budgeted) tallyrig::business::installBudgetedPatternFunctions(L, nullptr);
+  if (budgeted) tallyrig::lua::installBudgetedPatternFunctions(L, nullptr);
   luaL_dostring(L, kShippedUses);
   const int function = lua_gettop(L);
   for (auto _ : state) {

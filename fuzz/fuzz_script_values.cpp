@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "scripting/lua_value.h"
-#include "scripting/lua_vm.h"
+#include "lua/lua_value.h"
+#include "lua/lua_vm.h"
 
 namespace {
 
-using tallyrig::business::LuaValue;
-using tallyrig::business::LuaVm;
+using tallyrig::lua::LuaValue;
+using tallyrig::lua::LuaVm;
 using tallyrig::fuzzing::FuzzInput;
 
 // Deeper than the conversions' own limit of 64, so that limit is reached.
@@ -65,7 +65,7 @@ struct StateCloser {
 void throughABareStack(const LuaValue& value) {
   const std::unique_ptr<lua_State, StateCloser> state(luaL_newstate());
   lua_State* L = state.get();
-  if (tallyrig::business::pushLuaValueTop(L, value)) {
+  if (tallyrig::lua::pushLuaValueTop(L, value)) {
     const LuaValue back = LuaValue::fromLuaStack(L, -1);
     (void)back.toJson();
   }

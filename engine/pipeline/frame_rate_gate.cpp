@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 namespace {
 
@@ -35,4 +35,4 @@ bool isCadenceDue(int64_t& nextDueMs, int32_t fps, int64_t nowMs) {
   return true;
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

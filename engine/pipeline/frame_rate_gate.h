@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 constexpr int32_t kPipelineFrameRate = 15;
 
@@ -15,4 +15,4 @@ constexpr int32_t kPipelineFrameRate = 15;
 // lets every frame through and leaves nextDueMs alone.
 bool isCadenceDue(int64_t& nextDueMs, int32_t fps, int64_t nowMs);
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline
