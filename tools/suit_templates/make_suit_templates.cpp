@@ -49,12 +49,12 @@ const std::vector<TemplateSpec>& templateSpecs() {
       {"dealer-hand club, common face", SuitMark::Club, MarkFace::Common, false, 16, true},
       {"dealer-hand club, small", SuitMark::Club, MarkFace::Generator, false, 10, true},
       {"spade", SuitMark::Spade, MarkFace::Generator, false, 40, false},
-      {"spade, common face", SuitMark::Spade, MarkFace::Common, false, 40, false},
       {"spade, small", SuitMark::Spade, MarkFace::Generator, false, 11, false},
+      {"spade, medium", SuitMark::Spade, MarkFace::Generator, false, 15, false},
       {"spade, outlined", SuitMark::Spade, MarkFace::Generator, true, 40, false},
       {"club", SuitMark::Club, MarkFace::Generator, false, 40, false},
-      {"club, common face", SuitMark::Club, MarkFace::Common, false, 40, false},
       {"club, small", SuitMark::Club, MarkFace::Generator, false, 11, false},
+      {"club, medium", SuitMark::Club, MarkFace::Generator, false, 15, false},
   };
   return specs;
 }
