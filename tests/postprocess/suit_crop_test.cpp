@@ -110,7 +110,7 @@ const std::vector<CropCase> kCropCases{
     {"dealer_spade", {SuitMark::Spade, MarkFace::Generator, false, 14, true}, "BA", "♠"},
     {"dealer_spade_common_face", {SuitMark::Spade, MarkFace::Common, false, 18, true}, "B5", "♠"},
     {"dealer_club", {SuitMark::Club, MarkFace::Generator, false, 14, true}, "BJ", "♣"},
-    {"dealer_club_common_face", {SuitMark::Club, MarkFace::Common, false, 18, true}, "B3", "♣"},
+    {"dealer_club_common_face", {SuitMark::Club, MarkFace::Common, false, 16, true}, "B3", "♣"},
     // The detector's colour is only where matching starts: the other colour is tried next.
     {"red_label_black_mark", {SuitMark::Spade}, "R10", "♠"},
     {"black_label_red_mark", {SuitMark::Diamond}, "B10", "♦"},
