@@ -42,7 +42,7 @@ inline PixelBand cornerMarkOf(const cv::Mat& card) {
 }
 
 // The red ace as a frame of its own, with `mark` in its corner; black marks come on a
-// black card.
+// black card, the wild-joker emblem in its orange.
 inline tallyrig::testing::SyntheticFrame suitCard(tallyrig::testing::SuitMark mark) {
   using namespace tallyrig::testing;
   const cv::Mat& card = redAceCard();
@@ -67,7 +67,7 @@ inline tallyrig::testing::SyntheticFrame suitCard(tallyrig::testing::SuitMark ma
   out.fillRect(heart.x1 - 1, heart.y1 - 1, heart.x2 - heart.x1 + 3, heart.y2 - heart.y1 + 3, faceRgb);
   const double size = std::max(heart.x2 - heart.x1, heart.y2 - heart.y1) + 1;
   const double centreX = (heart.x1 + heart.x2 + 1) / 2.0;
-  const Rgb ink = black ? kGlyphBlack : Rgb{230, 20, 20};
+  const Rgb ink = black ? kGlyphBlack : mark == SuitMark::WildEmblem ? kWildOrange : Rgb{230, 20, 20};
   drawSuitMark(out, mark, MarkFace::Generator, centreX - size / 2, heart.y1, size, ink);
   return out;
 }

@@ -24,9 +24,10 @@ using tallyrig::testing::SyntheticFrame;
 constexpr int kWidth = 960;
 constexpr int kHeight = 540;
 
+json classicGame() { return {{"game", {{"name", "斗地主"}, {"mode", "经典"}}}}; }
+
 struct Engine {
-  Engine() {
-    const json game = {{"game", {{"name", "斗地主"}, {"mode", "经典"}}}};
+  explicit Engine(const json& game = classicGame()) {
     EXPECT_EQ(tallyrig_init(handle.get(), "{}"), 0);
     EXPECT_EQ(tallyrig_set_game(handle.get(), game.dump().c_str()), 0) << tallyrig_last_error(handle.get());
   }
@@ -122,6 +123,23 @@ TEST(SuitEndToEnd, CardsWhoseMarksAreCoveredKeepNoSuit) {
     EXPECT_FALSE(card.contains("suit")) << card.dump();
   }
   EXPECT_GE(covered, 2) << result["recognized"].dump();
+}
+
+TEST(SuitEndToEnd, TheWildJokerEmblemMarksACardOnlyInAWildJokerGame) {
+  SyntheticFrame frame(kWidth, kHeight, kTableGreen);
+  pipeline_e2e::pasteCard(frame, pipeline_e2e::suitCard(SuitMark::WildEmblem), 380, 200);
+  pipeline_e2e::pasteCard(frame, pipeline_e2e::suitCard(SuitMark::Heart), 480, 200);
+  for (const bool wildGame : {true, false}) {
+    Engine engine(wildGame ? json{{"game", {{"name", "微乐斗地主"}, {"mode", "510k"}}}} : classicGame());
+    const json result = engine.settle(frame);
+    ASSERT_EQ(result["recognized"].size(), 2u) << result["recognized"].dump();
+    for (const json& card : result["recognized"]) {
+      const bool emblemCard = card["bounds"]["x"].get<double>() * kWidth < 470;
+      EXPECT_EQ(card["wild_joker"].get<bool>(), wildGame && emblemCard) << wildGame << card.dump();
+      if (!emblemCard) EXPECT_EQ(card.value("suit", ""), "♥") << card.dump();
+      if (emblemCard) EXPECT_FALSE(card.contains("suit")) << card.dump();
+    }
+  }
 }
 
 }  // namespace
