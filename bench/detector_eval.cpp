@@ -26,13 +26,15 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "recognition/card_detector.h"
-#include "recognition/card_labels.h"
-#include "recognition/embedded_model_routes.h"
-#include "recognition/suit_matching.h"
+#include "common/box_overlap.h"
+#include "recognition/detector/card_detector.h"
+#include "recognition/detector/card_labels.h"
+#include "recognition/detector/embedded_model_routes.h"
+#include "recognition/postprocess/suit_matching.h"
 
 namespace fs = std::filesystem;
-using namespace tallyrig::inference;
+using namespace tallyrig;
+using namespace tallyrig::detector;
 
 namespace {
 
@@ -75,11 +77,8 @@ struct ClassCounts {
 };
 
 double iou(const Box& a, const Box& b) {
-  const double iw = std::max(0.0, std::min(a.x2, b.x2) - std::max(a.x1, b.x1));
-  const double ih = std::max(0.0, std::min(a.y2, b.y2) - std::max(a.y1, b.y1));
-  const double inter = iw * ih;
-  const double uni = (a.x2 - a.x1) * (a.y2 - a.y1) + (b.x2 - b.x1) * (b.y2 - b.y1) - inter;
-  return uni > 0 ? inter / uni : 0.0;
+  return tallyrig::intersectionOverUnion(tallyrig::BoxEdges{a.x1, a.y1, a.x2, a.y2},
+                                         tallyrig::BoxEdges{b.x1, b.y1, b.x2, b.y2});
 }
 
 int classOf(const std::string& label) {
@@ -200,9 +199,9 @@ bool loadDetector(CardDetector& detector, const std::optional<fs::path>& modelDi
 
 // The suit matcher on each found card whose label carries a suit, with the settings of a
 // game that shows the dealer's hand (so those cards are searched right of the glyph).
-void scoreSuits(const tallyrig::preprocess::FrameInput& frame, const std::vector<std::pair<Box, Box>>& matches,
+void scoreSuits(const tallyrig::FrameInput& frame, const std::vector<std::pair<Box, Box>>& matches,
                 SuitCounts& suits) {
-  tallyrig::preprocess::CardSuitSettings settings;
+  tallyrig::config::CardSuitSettings settings;
   settings.dealer_hand_scan_right = true;
   for (const auto& [found, truth] : matches) {
     if (truth.suit.empty()) continue;
@@ -261,7 +260,7 @@ int evaluateRoute(CardDetector& detector, const RouteInfo& route, const fs::path
     }
     cv::Mat rgba;
     cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
-    tallyrig::preprocess::FrameInput frame{rgba.data, rgba.cols, rgba.rows, static_cast<int32_t>(rgba.step), 0};
+    tallyrig::FrameInput frame{rgba.data, rgba.cols, rgba.rows, static_cast<int32_t>(rgba.step), 0};
     const auto start = std::chrono::steady_clock::now();
     const DetectorResult result = detector.detect(frame, route.kind, nullptr);
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "recognition/embedded_model_routes.h"
-#include "recognition/letterbox.h"
-#include "recognition/mnn_session.h"
+#include "recognition/detector/embedded_model_routes.h"
+#include "recognition/detector/letterbox.h"
+#include "recognition/detector/mnn_session.h"
 
 namespace {
-using tallyrig::inference::computeLetterbox;
-using tallyrig::inference::defaultModelRoutes;
-using tallyrig::inference::MnnSession;
-using tallyrig::inference::ModelRoute;
+using tallyrig::detector::computeLetterbox;
+using tallyrig::detector::defaultModelRoutes;
+using tallyrig::detector::MnnSession;
+using tallyrig::detector::ModelRoute;
 
 struct Frame {
   int32_t width = 1280;
@@ -26,7 +26,7 @@ struct Frame {
     std::mt19937 random(42);
     for (uint8_t& byte : pixels) byte = static_cast<uint8_t>(random());
   }
-  tallyrig::preprocess::FrameInput view() const { return {pixels.data(), width, height, 4 * width, 0}; }
+  tallyrig::FrameInput view() const { return {pixels.data(), width, height, 4 * width, 0}; }
 };
 
 const Frame& benchFrame() {

@@ -10,12 +10,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "recognition/ocr_embedded_models.h"
-#include "recognition/ocr_service.h"
+#include "recognition/text/ocr_embedded_models.h"
+#include "recognition/text/ocr_service.h"
 
 namespace {
-using tallyrig::ocr::OcrRoi;
-using tallyrig::ocr::OcrService;
+using tallyrig::text::OcrRoi;
+using tallyrig::text::OcrService;
 
 struct Table {
   Table() {
@@ -24,7 +24,7 @@ struct Table {
     if (bgr.empty()) throw std::runtime_error("tests/data/ocr/game_buttons.png is missing");
     cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
     frame = {rgba.ptr<uint8_t>(), rgba.cols, rgba.rows, static_cast<int32_t>(rgba.step[0]), 0};
-    tallyrig::ocr::OcrModelSource source = tallyrig::engine::makeEmbeddedOcrModelSource();
+    tallyrig::text::OcrModelSource source = tallyrig::text::makeEmbeddedOcrModelSource();
     source.numThreads = 4;
     service = std::make_unique<OcrService>(std::move(source));
     std::string detail;
@@ -38,7 +38,7 @@ struct Table {
                   static_cast<float>(height) / frame.height, true};
   }
   cv::Mat rgba;
-  tallyrig::preprocess::FrameInput frame;
+  tallyrig::FrameInput frame;
   std::unique_ptr<OcrService> service;
 };
 

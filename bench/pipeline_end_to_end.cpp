@@ -14,28 +14,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/synthetic_frame.h"
 #include "tallyrig.h"
 
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kStride = 4 * kWidth;
 constexpr int kFrames = 150;
 constexpr int kWarmUpFrames = 10;
 constexpr int64_t kFrameIntervalMs = 67;
 
-struct Rgb {
-  uint8_t r, g, b;
-};
-
 class TableFrame {
  public:
-  TableFrame() : pixels_(static_cast<size_t>(kStride) * kHeight) {}
+  TableFrame() : frame_(kWidth, kHeight, tallyrig::testing::kTableGreen) {}
 
   // Frame `index` of the dealt sequence: the play groups grow and empty in turns.
   void draw(int index) {
-    fill(0, 0, kWidth, kHeight, {30, 110, 60});
+    frame_.fillRect(0, 0, kWidth, kHeight, tallyrig::testing::kTableGreen);
     for (int i = 0; i < 17; ++i) card(380 + i * 62, 880);  // the hand row
     const int phase = index % 60;
     const int groupOne = phase < 30 ? std::min(5, phase / 5 + 1) : 0;
@@ -43,24 +39,17 @@ class TableFrame {
     for (int i = 0; i < groupOne; ++i) card(480 + i * 35, 420);
     for (int i = 0; i < groupTwo; ++i) card(1200 + i * 35, 380);
   }
-  tallyrig_frame view(int64_t timestampMs) const { return {pixels_.data(), kWidth, kHeight, kStride, timestampMs}; }
+  tallyrig_frame view(int64_t timestampMs) const {
+    return {frame_.pixels(), frame_.width(), frame_.height(), frame_.stride(), timestampMs};
+  }
 
  private:
-  void fill(int x, int y, int w, int h, Rgb c) {
-    for (int py = y; py < y + h; ++py) {
-      uint8_t* row = &pixels_[static_cast<size_t>(py) * kStride];
-      for (int px = x; px < x + w; ++px) {
-        uint8_t* p = row + 4 * static_cast<size_t>(px);
-        p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
-      }
-    }
-  }
   void card(int x, int y) {
-    fill(x, y, 110, 160, {245, 245, 240});
-    fill(x + 8, y + 8, 18, 30, {20, 20, 25});
-    fill(x + 8, y + 44, 60, 70, {200, 30, 40});
+    frame_.fillRect(x, y, 110, 160, tallyrig::testing::kCardWhite);
+    frame_.fillRect(x + 8, y + 8, 18, 30, tallyrig::testing::kGlyphBlack);
+    frame_.fillRect(x + 8, y + 44, 60, 70, {200, 30, 40});
   }
-  std::vector<uint8_t> pixels_;
+  tallyrig::testing::SyntheticFrame frame_;
 };
 
 double percentile(std::vector<double> values, double fraction) {

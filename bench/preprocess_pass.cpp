@@ -7,13 +7,14 @@
 #include <cmath>
 #include <vector>
 
+#include "common/color_rule.h"
 #include "regions/preprocess_pass.h"
-#include "scripting/color_rule.h"
 #include "support/table_frame.h"
 
 namespace {
 
-using namespace tallyrig::preprocess;
+using namespace tallyrig;
+using namespace tallyrig::regions;
 
 using tallyrig::bench::cardCreamRule;
 using tallyrig::bench::TableFrame;

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "regions/active_region.h"
-#include "scripting/preprocess_planner.h"
-#include "scripting/preprocess_rules_engine.h"
+#include "common/active_region.h"
+#include "prepro/preprocess_planner.h"
+#include "prepro/preprocess_rules_engine.h"
 
 namespace {
 
-using tallyrig::preprocess::ActiveRegion;
-using tallyrig::preprocess::PreprocessGameContext;
-using tallyrig::preprocess::PreprocessRulesEngine;
+using tallyrig::ActiveRegion;
+using tallyrig::prepro::PreprocessGameContext;
+using tallyrig::prepro::PreprocessRulesEngine;
 
 std::unique_ptr<PreprocessRulesEngine> engineFor(const std::string& overrideText) {
-  auto engine = tallyrig::preprocess::createPreprocessRulesEngine("");
+  auto engine = tallyrig::prepro::createPreprocessRulesEngine("");
   PreprocessGameContext context;
   context.game_name = "微乐";
   context.game_mode = "经典";
@@ -46,7 +46,7 @@ void BM_PlannerBuiltin(benchmark::State& state) {
   int64_t frame = 0;
   for (auto _ : state) {
     ++frame;
-    auto plan = tallyrig::preprocess::runPreprocessPlanner(*engine, 2412, 1080, frame, frame * 66, list, false);
+    auto plan = tallyrig::prepro::runPreprocessPlanner(*engine, 2412, 1080, frame, frame * 66, list, false);
     benchmark::DoNotOptimize(plan);
   }
 }
@@ -59,7 +59,7 @@ void BM_ColorRulesBuiltinCached(benchmark::State& state) {
 BENCHMARK(BM_ColorRulesBuiltinCached);
 
 void BM_ColorRulesReplacementUncached(benchmark::State& state) {
-  auto engine = engineFor(std::string(tallyrig::preprocess::builtinPreprocessScript()));
+  auto engine = engineFor(std::string(tallyrig::prepro::builtinPreprocessScript()));
   for (auto _ : state) benchmark::DoNotOptimize(engine->activeRegionColorRules());
 }
 BENCHMARK(BM_ColorRulesReplacementUncached);

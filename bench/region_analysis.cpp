@@ -5,15 +5,16 @@
 #include <cmath>
 #include <vector>
 
+#include "common/color_rule.h"
 #include "regions/raw_region.h"
 #include "regions/region_analysis_state.h"
 #include "regions/ring_collection.h"
-#include "scripting/color_rule.h"
 #include "support/table_frame.h"
 
 namespace {
 
-using namespace tallyrig::preprocess;
+using namespace tallyrig;
+using namespace tallyrig::regions;
 
 using tallyrig::bench::cardCreamRule;
 using tallyrig::bench::kTableHeight;

@@ -25,7 +25,7 @@ from synth.labels import CARD_LABELS  # noqa: E402
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROUTES = (("packed-320.onnx", 320, 320), ("packed-640.onnx", 640, 640), ("full-fallback.onnx", 640, 1280))
 WEIGHTS_NAME = "card-detector-weights.pt"
-# Must equal kEngineModelIdentifier in engine/recognition/model_identifier.h.
+# Must equal kEngineModelIdentifier in engine/recognition/detector/model_identifier.h.
 MODEL_IDENTIFIER = "7c3e51a9"
 
 

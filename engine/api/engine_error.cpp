@@ -4,7 +4,7 @@
 
 #include "api/engine_handle.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::api {
 
 std::string escapeErrorText(std::string_view text) {
   std::string out;
@@ -45,4 +45,4 @@ void setLastError(EngineHandle& handle, int code, std::string_view message, std:
   }
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::api

@@ -1,24 +1,13 @@
-// Result codes of the C-style interface and the last-error document.
+// The last-error document of the C-style interface (its codes are tallyrig_result).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace tallyrig::engine {
+namespace tallyrig::api {
 
 struct EngineHandle;
-
-enum EngineErrorCode : int {
-  kEngineOk = 0,
-  kEngineNotInitialized = 1,
-  kEngineInvalidJson = 2,          // also parse failures and exceptions in init / set game
-  kEngineInvalidTurnPrompt = 3,
-  kEngineModelLoadFailed = 4,
-  kEngineScriptFailed = 5,
-  kEngineInvalidArgument = 7,      // null handle or invalid frame
-  kEngineNotReady = 8,             // no game set, result not allocated, exception in feed
-};
 
 // Copies every byte except: backslash -> \\, quote -> \", a byte below 0x20 -> \u00xx
 // (lower-case hex). UTF-8 and bytes from 0x7F up pass unchanged.
@@ -31,4 +20,4 @@ std::string formatErrorDocument(int code, std::string_view message, std::string_
 // text itself not fit in memory, the handle is left with no document.
 void setLastError(EngineHandle& handle, int code, std::string_view message, std::string_view detail) noexcept;
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::api

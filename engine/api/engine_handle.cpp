@@ -2,13 +2,13 @@
 
 #include "api/engine_error.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::api {
 namespace {
 
 // The business engine sees stand-ins for an empty game name and mode, and a setup
 // of its own whatever the document says.
-business::BusinessGameSetup businessGameSetupOf(const config::GameConfig& config) {
-  business::BusinessGameSetup setup;
+tracking::BusinessGameSetup businessGameSetupOf(const config::GameConfig& config) {
+  tracking::BusinessGameSetup setup;
   setup.game_name = config.gameName.empty() ? "windows" : config.gameName;
   setup.game_mode = config.gameMode.empty() ? "standard" : config.gameMode;
   setup.player_count = config.playerCount;
@@ -26,8 +26,8 @@ business::BusinessGameSetup businessGameSetupOf(const config::GameConfig& config
 
 // The names and mode reach the preprocessing script as the document gave them,
 // empty texts included.
-preprocess::PreprocessGameContext preprocessGameContextOf(const config::GameConfig& config) {
-  preprocess::PreprocessGameContext context;
+prepro::PreprocessGameContext preprocessGameContextOf(const config::GameConfig& config) {
+  prepro::PreprocessGameContext context;
   context.game_name = config.gameName;
   context.game_mode = config.gameMode;
   context.player_count = config.playerCount;
@@ -38,13 +38,13 @@ preprocess::PreprocessGameContext preprocessGameContextOf(const config::GameConf
 }  // namespace
 
 EngineHandle::ScriptEngineRelease::~ScriptEngineRelease() {
-  preprocess::destroyPreprocessRulesEngine(handle.preprocessEngine);
+  prepro::destroyPreprocessRulesEngine(handle.preprocessEngine);
   // Drops the text hooks' shares of the reader, whose last share is the handle's.
-  business::destroyBusinessEngine(handle.businessEngine);
+  tracking::destroyBusinessEngine(handle.businessEngine);
 }
 
-business::ConfirmationSettings confirmationSettingsOf(const config::GameConfig& config) {
-  business::ConfirmationSettings settings;
+tracking::ConfirmationSettings confirmationSettingsOf(const config::GameConfig& config) {
+  tracking::ConfirmationSettings settings;
   settings.minConfirmVotes = config.minConfirmVotes;
   settings.reason = config.confirmationReason;
   settings.hasWindowStats = false;
@@ -55,16 +55,16 @@ int EngineHandle::applyGameConfig(const config::GameConfig& config, std::string&
   message = "lua_failed";
   if (!businessEngine->configure(businessGameSetupOf(config), confirmationSettingsOf(config), config.lua.businessText,
                                  &detail)) {
-    return kEngineScriptFailed;
+    return TALLYRIG_SCRIPT_FAILED;
   }
   // A refusal from here on leaves the business engine configured for this game.
   message = "preprocess_lua_failed";
-  if (!preprocessEngine->configure(config.lua.preprocessText, &detail)) return kEngineScriptFailed;
-  if (!preprocessEngine->loadNativeParams(preprocessGameContextOf(config), &detail)) return kEngineScriptFailed;
+  if (!preprocessEngine->configure(config.lua.preprocessText, &detail)) return TALLYRIG_SCRIPT_FAILED;
+  if (!preprocessEngine->loadNativeParams(preprocessGameContextOf(config), &detail)) return TALLYRIG_SCRIPT_FAILED;
 
   // An unusable turn prompt only leaves the detector disabled; the game still applies.
   (void)pipeline.applyTurnPromptConfig(config.turnPrompt);
-  return kEngineOk;
+  return TALLYRIG_OK;
 }
 
 void EngineHandle::resetCounters() {
@@ -74,4 +74,4 @@ void EngineHandle::resetCounters() {
   lastError.clear();
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::api

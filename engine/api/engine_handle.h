@@ -14,18 +14,18 @@
 #include "api/ocr_business_engine_config.h"
 #include "config/game_config.h"
 #include "pipeline/pipeline_orchestrator.h"
-#include "recognition/card_detector.h"
-#include "recognition/ocr_embedded_models.h"
-#include "recognition/ocr_service.h"
+#include "prepro/preprocess_rules_engine.h"
+#include "recognition/detector/card_detector.h"
+#include "recognition/text/ocr_embedded_models.h"
+#include "recognition/text/ocr_service.h"
 #include "regions/region_analysis_state.h"
-#include "scripting/business_engine.h"
-#include "scripting/preprocess_rules_engine.h"
 #include "tallyrig.h"
+#include "tracking/business_engine.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::api {
 
 // The confirmation votes and reason of a game, without window statistics.
-business::ConfirmationSettings confirmationSettingsOf(const config::GameConfig& config);
+tracking::ConfirmationSettings confirmationSettingsOf(const config::GameConfig& config);
 
 struct EngineHandle {
   EngineHandle() = default;
@@ -40,15 +40,15 @@ struct EngineHandle {
   // no last-error document.
   void resetCounters();
 
-  preprocess::RegionAnalysisState regionAnalysis;  // reset by the pipeline on game start and size change
-  std::unique_ptr<inference::CardDetector> detector = inference::CardDetector::create();
+  regions::RegionAnalysisState regionAnalysis;  // reset by the pipeline on game start and size change
+  std::unique_ptr<detector::CardDetector> detector = detector::CardDetector::create();
   // Shared with the card-tracking script's text hooks; nothing is loaded until init.
-  std::shared_ptr<ocr::OcrService> ocrService = std::make_shared<ocr::OcrService>(makeEmbeddedOcrModelSource());
+  std::shared_ptr<text::OcrService> ocrService = std::make_shared<text::OcrService>(text::makeEmbeddedOcrModelSource());
   // No script is loaded until the first set-game; its text hooks share the reader.
-  std::unique_ptr<business::BusinessEngine> businessEngine =
-      business::createBusinessEngine(makeOcrBusinessEngineConfig(ocrService));
+  std::unique_ptr<tracking::BusinessEngine> businessEngine =
+      tracking::createBusinessEngine(makeOcrBusinessEngineConfig(ocrService));
   // Starts with the built-in preprocessing script.
-  std::unique_ptr<preprocess::PreprocessRulesEngine> preprocessEngine = preprocess::createPreprocessRulesEngine("");
+  std::unique_ptr<prepro::PreprocessRulesEngine> preprocessEngine = prepro::createPreprocessRulesEngine("");
   // Hands both script engines to their destroy functions when the handle goes: after
   // everything declared below it, before the text reader.
   struct ScriptEngineRelease {
@@ -61,9 +61,9 @@ struct EngineHandle {
   uint64_t frameCounter = 0;
   bool screenBlocked = false;
   int64_t nextFrameDueMs = 0;  // the frame-rate gate's state
-  PipelineOrchestrator pipeline{&regionAnalysis,         detector.get(),  businessEngine.get(),
+  pipeline::PipelineOrchestrator pipeline{&regionAnalysis,         detector.get(),  businessEngine.get(),
                                 preprocessEngine.get(),  &nextFrameDueMs, ocrService.get()};
   std::string lastError;  // empty: no error
 };
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::api

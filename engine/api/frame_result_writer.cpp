@@ -1,14 +1,14 @@
 #include "api/frame_result_writer.h"
 
-#include "api/card_records.h"
 #include "common/clock.h"
+#include "recognition/postprocess/card_records.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::api {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json planToJson(const FrameResult& r) {
+Json planToJson(const pipeline::FrameResult& r) {
   Json plan = Json::object();
   plan["type"] = r.type;
   if (!r.routeKey.empty()) plan["routeKey"] = r.routeKey;
@@ -20,7 +20,7 @@ Json planToJson(const FrameResult& r) {
   return plan;
 }
 
-Json regionToJson(const preprocess::ActiveRegion& region) {
+Json regionToJson(const ActiveRegion& region) {
   Json object = Json::object();
   object["id"] = region.regionId;
   object["trackId"] = region.trackId;
@@ -40,7 +40,7 @@ Json regionToJson(const preprocess::ActiveRegion& region) {
   return object;
 }
 
-Json preprocessToJson(const PreprocessBlock& block) {
+Json preprocessToJson(const pipeline::PreprocessBlock& block) {
   Json object = Json::object();
   object["rawRegionCount"] = block.rawRegionCount;
   object["stableRegionCount"] = block.stableRegionCount;
@@ -53,7 +53,7 @@ Json preprocessToJson(const PreprocessBlock& block) {
   return object;
 }
 
-Json displayToJson(const business::DisplayModel& display) {
+Json displayToJson(const tracking::DisplayModel& display) {
   Json object = Json::object();
   Json seats = Json::object();
   for (const auto& [seat, plays] : display.played_cards) seats[seat] = plays;
@@ -92,15 +92,15 @@ Json scriptValuesToJson(const std::vector<std::string>& texts) {
   return array;
 }
 
-Json stateToJson(const FrameResult& r) {
+Json stateToJson(const pipeline::FrameResult& r) {
   if (!r.hasState) return Json::object();
   Json value = parseScriptValue(r.state);
   return value.is_discarded() ? Json::object() : value;
 }
 
-bool hasDiagnostic(const FrameResult& r) { return !r.code.empty() || r.frameMs > 0.0; }
+bool hasDiagnostic(const pipeline::FrameResult& r) { return !r.code.empty() || r.frameMs > 0.0; }
 
-Json timingsToJson(const FrameResult& r, double serializeMs) {
+Json timingsToJson(const pipeline::FrameResult& r, double serializeMs) {
   Json t = Json::object();
   t["preprocessMs"] = r.preprocessMs;
   t["inferenceMs"] = r.inferenceMs;
@@ -129,7 +129,7 @@ Json timingsToJson(const FrameResult& r, double serializeMs) {
 
 }  // namespace
 
-std::string serializeFrameResult(const FrameResult& r) {
+std::string serializeFrameResult(const pipeline::FrameResult& r) {
   const int64_t startNs = nowNs();
   Json root = Json::object();
   root["frameIndex"] = r.frameIndex;
@@ -137,7 +137,7 @@ std::string serializeFrameResult(const FrameResult& r) {
   root["nextFrameDelayMs"] = r.nextFrameDelayMs;
   root["plan"] = planToJson(r);
   root["preprocess"] = preprocessToJson(r.preprocess);
-  root["recognized"] = detectionsToJson(r.detections);
+  root["recognized"] = postprocess::detectionsToJson(r.detections);
   root["display"] = displayToJson(r.display);
   root["events"] = scriptValuesToJson(r.events);
   root["sessionLogs"] = scriptValuesToJson(r.sessionLogs);
@@ -154,4 +154,4 @@ std::string serializeFrameResult(const FrameResult& r) {
   return root.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::strict);
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::api

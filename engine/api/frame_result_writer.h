@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "api/frame_result.h"
+#include "pipeline/frame_result.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::api {
 
 // Throws nlohmann's type_error 316 for a text that is not valid UTF-8, and on
 // allocation failure; tallyrig_feed reports both as code 8.
-std::string serializeFrameResult(const FrameResult& result);
+std::string serializeFrameResult(const pipeline::FrameResult& result);
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::api

@@ -3,21 +3,21 @@
 #include <string>
 #include <vector>
 
-namespace tallyrig::engine {
+namespace tallyrig::api {
 
-business::BusinessEngineConfig makeOcrBusinessEngineConfig(std::shared_ptr<ocr::OcrService> reader) {
-  business::BusinessEngineConfig config;
+tracking::BusinessEngineConfig makeOcrBusinessEngineConfig(std::shared_ptr<text::OcrService> reader) {
+  tracking::BusinessEngineConfig config;
   config.instructionLimit = 1'000'000;
   config.ocrService = reader;
-  config.frameObserver = [reader](const preprocess::FrameInput* frame) {
+  config.frameObserver = [reader](const FrameInput* frame) {
     if (reader) reader->setFrame(frame);
   };
-  config.hooks.performOcr = [reader](const std::vector<std::string>& keywords, const business::LuaValue& region) {
+  config.hooks.performOcr = [reader](const std::vector<std::string>& keywords, const lua::LuaValue& region) {
     if (!reader) return false;
-    return reader->recognizeKeywords(keywords, ocr::OcrService::parseOcrRect(region));
+    return reader->recognizeKeywords(keywords, text::OcrService::parseOcrRect(region));
   };
   config.hooks.performOcrAvailable = [reader] { return reader != nullptr && reader->isAvailable(); };
   return config;
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::api

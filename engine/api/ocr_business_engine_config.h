@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "recognition/ocr_service.h"
-#include "scripting/business_engine_config.h"
+#include "recognition/text/ocr_service.h"
+#include "tracking/business_engine_config.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::api {
 
 // Instruction limit 1,000,000; performOcr, performOcrAvailable and the frame
 // observer each keep their own share of the reader (null allowed: every hook then
 // answers false or does nothing); log and nowMs stay empty.
-business::BusinessEngineConfig makeOcrBusinessEngineConfig(std::shared_ptr<ocr::OcrService> reader);
+tracking::BusinessEngineConfig makeOcrBusinessEngineConfig(std::shared_ptr<text::OcrService> reader);
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::api

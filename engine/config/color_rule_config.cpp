@@ -21,8 +21,8 @@ std::optional<int32_t> channelIndex(const nlohmann::json* value) {
   }
 }
 
-preprocess::ColorRule parseColorRule(const nlohmann::json& object) {
-  preprocess::ColorRule rule;
+ColorRule parseColorRule(const nlohmann::json& object) {
+  ColorRule rule;
   if (!object.is_object()) return rule;
   readStringMember(object, "id", rule.id);
   readIntMember(object, "rMin", rule.r_min);
@@ -44,7 +44,7 @@ preprocess::ColorRule parseColorRule(const nlohmann::json& object) {
 }
 
 void replaceIfArray(const nlohmann::json& object, std::string_view key,
-                    std::vector<preprocess::ColorRule>& list) {
+                    std::vector<ColorRule>& list) {
   const nlohmann::json* value = findMember(object, key);
   if (value != nullptr && value->is_array()) list = parseColorRuleList(*value);
 }
@@ -70,8 +70,8 @@ void readOptionalInt(const nlohmann::json& object, std::string_view key, std::op
   }
 }
 
-std::vector<preprocess::ColorRule> parseColorRuleList(const nlohmann::json& array) {
-  std::vector<preprocess::ColorRule> rules;
+std::vector<ColorRule> parseColorRuleList(const nlohmann::json& array) {
+  std::vector<ColorRule> rules;
   if (!array.is_array()) return rules;
   rules.reserve(std::min(array.size(), kMaxColorRuleListSize));
   for (const nlohmann::json& element : array) {

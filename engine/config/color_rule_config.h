@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scripting/color_rule.h"
-#include "scripting/color_rule_groups.h"
+#include "common/color_rule.h"
+#include "config/color_rule_groups.h"
 
 namespace tallyrig::config {
 
@@ -19,14 +19,14 @@ constexpr size_t kMaxColorRuleListSize = 256;
 
 // The configuration's evidence block has the form and defaults of the one the
 // preprocessing script answers, so both use one record.
-using ColorRuleEvidence = preprocess::EvidenceColorRules;
+using ColorRuleEvidence = EvidenceColorRules;
 
 // The four lists of the section, in document order.
 struct ColorRuleListTargets {
-  std::vector<preprocess::ColorRule>& active;
-  std::vector<preprocess::ColorRule>& keywordDirect;
-  std::vector<preprocess::ColorRule>& universalCandidates;
-  std::vector<preprocess::ColorRule>& negativeUiRing;
+  std::vector<ColorRule>& active;
+  std::vector<ColorRule>& keywordDirect;
+  std::vector<ColorRule>& universalCandidates;
+  std::vector<ColorRule>& negativeUiRing;
 };
 
 // A JSON integer sets target; anything else (a missing member included) unsets it.
@@ -34,7 +34,7 @@ void readOptionalInt(const nlohmann::json& object, std::string_view key, std::op
 
 // One rule per element, at most kMaxColorRuleListSize; elements that are not objects
 // give rules without any bound. Anything but an array gives an empty list.
-std::vector<preprocess::ColorRule> parseColorRuleList(const nlohmann::json& array);
+std::vector<ColorRule> parseColorRuleList(const nlohmann::json& array);
 
 // Reads root."colorRules"; without that object everything stays as it is.
 void parseColorRulesSection(const nlohmann::json& root, const ColorRuleListTargets& lists,

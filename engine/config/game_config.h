@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/color_rule.h"
 #include "config/area_list.h"
+#include "config/card_suit_settings.h"
 #include "config/color_rule_config.h"
 #include "config/inference_settings.h"
 #include "config/lua_overrides.h"
@@ -20,8 +22,6 @@
 #include "config/preprocess_settings.h"
 #include "config/route_defaults.h"
 #include "config/turn_prompt_config.h"
-#include "scripting/card_suit_settings.h"
-#include "scripting/color_rule.h"
 
 namespace tallyrig::config {
 
@@ -52,17 +52,17 @@ struct GameConfig {
   std::vector<NormRect> ocrAreasGong;
   std::vector<NormRect> ocrAreasLiangPai;
   // "colorRules"
-  std::vector<preprocess::ColorRule> active;
-  std::vector<preprocess::ColorRule> keywordDirect;
-  std::vector<preprocess::ColorRule> universalCandidates;
-  std::vector<preprocess::ColorRule> negativeUiRing;
+  std::vector<ColorRule> active;
+  std::vector<ColorRule> keywordDirect;
+  std::vector<ColorRule> universalCandidates;
+  std::vector<ColorRule> negativeUiRing;
   ColorRuleEvidence evidence;
   PreprocessSettings preprocess;
   // "runtimeConfig"
   int32_t minConfirmVotes = 4;
   std::string confirmationReason = "default_no_complete_window";
   // The card-suit overrides; `valid` says whether the section was given at all.
-  preprocess::CardSuitScriptSettings cardSuit;
+  CardSuitScriptSettings cardSuit;
   // "runtimeCapabilities", recorded only
   bool capabilityCardSuit = true;
   bool capabilityWildJoker = true;
@@ -79,7 +79,9 @@ struct GameConfig {
   std::string detail;
 };
 
-// Never throws for bad content; ok, code and detail tell what happened.
+// Reads the game configuration document that tallyrig_set_game receives (not the
+// engine configuration document, which parseModelConfig reads). Never throws for bad
+// content; ok, code and detail tell what happened.
 GameConfig parseEngineConfig(std::string_view text);
 
 }  // namespace tallyrig::config

@@ -27,7 +27,8 @@ struct ModelConfig {
   InferenceSettings inference;
 };
 
-// Never throws for bad content; ok, code and detail tell what happened.
+// Reads the engine configuration document that tallyrig_init receives. Never throws
+// for bad content; ok, code and detail tell what happened.
 ModelConfig parseModelConfig(std::string_view text);
 
 }  // namespace tallyrig::config

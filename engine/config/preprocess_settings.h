@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pipeline/pixel_rect.h"
+#include "common/pixel_rect.h"
 
 namespace tallyrig::config {
 
@@ -40,7 +40,7 @@ struct PreprocessSettings {
   int32_t extraPointGate = 35;      // sample points a split piece needs
   double extraSupportRatio = 0.4;   // support a split piece needs
   int32_t splitAuxCount = 12;       // most pieces cut from one region (below 1 acts as 1)
-  std::vector<engine::PixelRect> excludedRects;  // grid points inside are never classified
+  std::vector<PixelRect> excludedRects;  // grid points inside are never classified
 };
 
 }  // namespace tallyrig::config

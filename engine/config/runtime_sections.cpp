@@ -18,7 +18,7 @@ void readOptionalNumber(const nlohmann::json& object, std::string_view key, std:
   if (readDoubleStatus(object, key, value) == MemberStatus::kRead) target = value;
 }
 
-void parseCardSuit(const nlohmann::json& section, preprocess::CardSuitScriptSettings& cardSuit) {
+void parseCardSuit(const nlohmann::json& section, CardSuitScriptSettings& cardSuit) {
   cardSuit = {};
   cardSuit.valid = true;
   readOptionalBool(section, "enabled", cardSuit.enabled);
@@ -41,7 +41,7 @@ void parseCardSuit(const nlohmann::json& section, preprocess::CardSuitScriptSett
 }  // namespace
 
 void parseRuntimeConfig(const nlohmann::json& root, const ConfirmationTargets& confirmation,
-                        preprocess::CardSuitScriptSettings& cardSuit) {
+                        CardSuitScriptSettings& cardSuit) {
   const nlohmann::json* runtime = findObjectMember(root, "runtimeConfig");
   if (runtime == nullptr) return;
   if (const nlohmann::json* section = findObjectMember(*runtime, "confirmation")) {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scripting/card_suit_settings.h"
+#include "config/card_suit_settings.h"
 
 namespace tallyrig::config {
 
@@ -20,7 +20,7 @@ struct ConfirmationTargets {
 // an object there marks cardSuit present (valid) and sets each member given in its
 // type, unchanged; the resolver clamps them later.
 void parseRuntimeConfig(const nlohmann::json& root, const ConfirmationTargets& confirmation,
-                        preprocess::CardSuitScriptSettings& cardSuit);
+                        CardSuitScriptSettings& cardSuit);
 
 // "card_suit" and "wild_joker" booleans.
 void parseRuntimeCapabilities(const nlohmann::json& root, bool& cardSuit, bool& wildJoker);

@@ -24,7 +24,7 @@
 #ifdef __cplusplus
 #include <cstdint>
 
-namespace tallyrig::engine {
+namespace tallyrig::api {
 
 struct EngineHandle;
 
@@ -38,10 +38,10 @@ struct EngineFrame {
   int64_t timestampMs;    /* the host's clock, milliseconds */
 };
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::api
 
-typedef tallyrig::engine::EngineHandle tallyrig_handle;
-typedef tallyrig::engine::EngineFrame tallyrig_frame;
+typedef tallyrig::api::EngineHandle tallyrig_handle;
+typedef tallyrig::api::EngineFrame tallyrig_frame;
 
 extern "C" {
 #else
@@ -58,10 +58,18 @@ typedef struct tallyrig_frame {
 } tallyrig_frame;
 #endif
 
-/* Result codes of tallyrig_init and tallyrig_set_game (and "code" of the last-error
- * document): 0 ok, 1 not initialised, 2 invalid JSON / parse failure / exception,
- * 3 invalid turn-prompt configuration, 4 model load failed, 5 script failure,
- * 7 null handle or invalid frame, 8 not ready or feed failure. */
+/* Result codes of tallyrig_init and tallyrig_set_game, and the "code" of the
+ * last-error document. The functions return them as int. */
+typedef enum tallyrig_result {
+  TALLYRIG_OK = 0,                  /* success */
+  TALLYRIG_NOT_INITIALIZED = 1,     /* the engine configuration has not been set */
+  TALLYRIG_INVALID_JSON = 2,        /* invalid JSON, a document that does not parse, an exception */
+  TALLYRIG_INVALID_TURN_PROMPT = 3, /* invalid turn-prompt configuration */
+  TALLYRIG_MODEL_LOAD_FAILED = 4,   /* a model could not be loaded */
+  TALLYRIG_SCRIPT_FAILED = 5,       /* a script failed to load or run */
+  TALLYRIG_INVALID_ARGUMENT = 7,    /* null handle or invalid frame */
+  TALLYRIG_NOT_READY = 8            /* no game set, no result, or the feed failed */
+} tallyrig_result;
 
 /* A new handle, or null when it cannot be built. */
 TALLYRIG_API tallyrig_handle* tallyrig_create(void);

@@ -6,7 +6,7 @@
 
 #include "config/norm_rect.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 inline constexpr const char* kHandProbeName = "hand_active_region_1fps";
 inline constexpr const char* kShowCardProbeName = "showcard_active_region_1fps";
@@ -17,4 +17,4 @@ struct ActiveRegionProbe {
   config::NormRect rect;
 };
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "pipeline/pixel_rect.h"
+#include "config/norm_rect.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 namespace {
 
-bool isMaskable(const preprocess::FrameInput& in) {
+bool isMaskable(const FrameInput& in) {
   return in.pixels != nullptr && in.width > 0 && in.height > 0 && in.rowStride <= 1048576 &&
          in.height <= 65536 && in.width <= 65536 && 4 * static_cast<int64_t>(in.width) <= in.rowStride;
 }
@@ -22,10 +22,10 @@ void paintBlack(uint8_t* pixels, int32_t rowStride, const PixelRect& r) {
 
 }  // namespace
 
-preprocess::FrameInput copyFrameMaskingBlockAreas(std::vector<uint8_t>& buffer,
-                                                  const preprocess::FrameInput& in,
+FrameInput copyFrameMaskingBlockAreas(std::vector<uint8_t>& buffer,
+                                                  const FrameInput& in,
                                                   const std::vector<config::NormRect>& blockAreas) {
-  preprocess::FrameInput out = in;
+  FrameInput out = in;
   if (!isMaskable(in) || blockAreas.empty()) return out;
   // A host may pass a view into a larger picture: the last row ends after its
   // 4 x width pixel bytes, and the stride padding behind it is not the host's to lend.
@@ -35,10 +35,10 @@ preprocess::FrameInput copyFrameMaskingBlockAreas(std::vector<uint8_t>& buffer,
   std::memcpy(buffer.data(), in.pixels, ownedBytes);
   out.pixels = buffer.data();
   for (const config::NormRect& area : blockAreas) {
-    const PixelRect r = toPixelRect(area, in.width, in.height);
+    const PixelRect r = config::toPixelRect(area, in.width, in.height);
     if (r.width > 0 && r.height > 0) paintBlack(buffer.data(), in.rowStride, r);
   }
   return out;
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

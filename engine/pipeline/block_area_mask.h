@@ -5,17 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/frame_input.h"
 #include "config/norm_rect.h"
-#include "pipeline/frame_input.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 // The caller's frame unchanged (same pixel pointer) when there are no block areas
 // or the frame is unusable; otherwise a frame over buffer, which keeps its capacity
 // from frame to frame. Reads only the bytes the frame owns:
 // (height - 1) x rowStride + 4 x width, never the padding after the last row.
-preprocess::FrameInput copyFrameMaskingBlockAreas(std::vector<uint8_t>& buffer,
-                                                  const preprocess::FrameInput& in,
+FrameInput copyFrameMaskingBlockAreas(std::vector<uint8_t>& buffer,
+                                                  const FrameInput& in,
                                                   const std::vector<config::NormRect>& blockAreas);
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

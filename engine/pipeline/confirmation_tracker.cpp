@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 namespace {
 
 constexpr int64_t kMinuteMs = 60000;
@@ -13,8 +13,8 @@ double averageMs(const RouteTotals& totals) {
 
 }  // namespace
 
-business::ConfirmationSettings defaultConfirmationSettings() {
-  business::ConfirmationSettings settings;
+tracking::ConfirmationSettings defaultConfirmationSettings() {
+  tracking::ConfirmationSettings settings;
   settings.minConfirmVotes = 4;
   settings.reason = "default_no_complete_window";
   return settings;
@@ -25,7 +25,7 @@ void ConfirmationTracker::reset() {
   settings_ = defaultConfirmationSettings();
 }
 
-void ConfirmationTracker::configure(const business::ConfirmationSettings& settings) {
+void ConfirmationTracker::configure(const tracking::ConfirmationSettings& settings) {
   buckets_.clear();
   settings_ = settings;
 }
@@ -76,4 +76,4 @@ void ConfirmationTracker::decideFrom(const MinuteBucket& bucket) {
   settings_.count640 = route640->second.count;
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

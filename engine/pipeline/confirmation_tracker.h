@@ -7,9 +7,9 @@
 #include <map>
 #include <vector>
 
-#include "scripting/confirmation_settings.h"
+#include "tracking/confirmation_settings.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 struct RouteTotals {
   int64_t totalMs = 0;
@@ -25,7 +25,7 @@ struct MinuteBucket {
 inline constexpr double kSlowInferenceSumMs = 300.0;
 inline constexpr size_t kMaxMinuteBuckets = 4;
 
-business::ConfirmationSettings defaultConfirmationSettings();
+tracking::ConfirmationSettings defaultConfirmationSettings();
 
 class ConfirmationTracker {
  public:
@@ -33,11 +33,11 @@ class ConfirmationTracker {
 
   void reset();
   // Drops the measured minutes and takes the votes, the reason and the window part.
-  void configure(const business::ConfirmationSettings& settings);
+  void configure(const tracking::ConfirmationSettings& settings);
   // Routes other than 0 and 1 and durations of 0 ms or less are ignored.
   void recordInference(int32_t route, int64_t durationMs, int64_t timestampMs);
 
-  const business::ConfirmationSettings& settings() const { return settings_; }
+  const tracking::ConfirmationSettings& settings() const { return settings_; }
   const std::vector<MinuteBucket>& buckets() const { return buckets_; }
 
  private:
@@ -46,7 +46,7 @@ class ConfirmationTracker {
   void decideFrom(const MinuteBucket& bucket);
 
   std::vector<MinuteBucket> buckets_;
-  business::ConfirmationSettings settings_ = defaultConfirmationSettings();
+  tracking::ConfirmationSettings settings_ = defaultConfirmationSettings();
 };
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

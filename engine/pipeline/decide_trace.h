@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "regions/active_region.h"
+#include "common/active_region.h"
 #include "regions/point_classification.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 bool decideTraceEnabled();
 
@@ -19,13 +19,13 @@ struct ProbeTraceEntry {
   size_t regionCount = 0;
 };
 
-std::string preMergeTraceText(int64_t frameIndex, const std::vector<preprocess::ActiveRegion>& passRegions,
+std::string preMergeTraceText(int64_t frameIndex, const std::vector<ActiveRegion>& passRegions,
                               const std::vector<ProbeTraceEntry>& outcomes);
-std::string masksTraceText(int64_t frameIndex, const preprocess::PointClassification& points, bool applyToHand);
+std::string masksTraceText(int64_t frameIndex, const regions::PointClassification& points, bool applyToHand);
 std::string decideTraceText(int64_t frameIndex, const std::string& planType, int32_t minSamplePoints,
-                            const std::vector<preprocess::ActiveRegion>& passRegions, bool eligible);
+                            const std::vector<ActiveRegion>& passRegions, bool eligible);
 
 // One debug record through the shared logger, when it admits debug records.
 void writeDecideTrace(const std::string& text);
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

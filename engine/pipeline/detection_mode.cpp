@@ -1,6 +1,6 @@
 #include "pipeline/detection_mode.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 std::optional<std::string> detectionModeForPlanType(std::string_view planType) {
   if (planType == "packed" || planType == "packed_320" || planType == "packed_640") return "packed";
@@ -11,4 +11,4 @@ std::optional<std::string> detectionModeForPlanType(std::string_view planType) {
 
 int64_t nextFrameDelayForRate(int32_t rate) { return rate < 1 ? 66 : 1000 / rate; }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

@@ -5,13 +5,16 @@
 #include <set>
 #include <string_view>
 
+#include "config/card_suit_settings.h"
+#include "config/color_rule_groups.h"
+#include "config/game_config.h"
+#include "config/game_kind.h"
+#include "pipeline/frame_colour_rules.h"
 #include "pipeline/pipeline_orchestrator.h"
-#include "regions/guandan_game.h"
+#include "prepro/preprocess_native_params.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 namespace {
-
-using preprocess::ColorRule;
 
 constexpr std::string_view kConfigUniversalPrefix = "config-universal-";
 // Luminance 185 in thousandths of the weights 0.299, 0.587 and 0.114.
@@ -57,7 +60,7 @@ std::optional<size_t> configuredCandidateIndex(std::string_view id) {
 }
 
 const ColorRule* candidateFor(const std::string& id, const config::GameConfig& config,
-                              const preprocess::ActiveRegionColorRules& scriptRules) {
+                              const config::ActiveRegionColorRules& scriptRules) {
   if (!scriptRules.ok) {
     const std::optional<size_t> index = configuredCandidateIndex(id);
     if (!index || *index >= config.universalCandidates.size()) return nullptr;
@@ -79,23 +82,23 @@ std::vector<ColorRule> PipelineOrchestrator::buildDarkGlyphEvidenceRules(const s
   std::vector<ColorRule> result = evidenceRules;
   for (const ColorRule& rule : activeRules) {
     if (!isBright(rule)) continue;
-    ColorRule derived = preprocess::deriveDarkGlyphRule(rule);
+    ColorRule derived = deriveDarkGlyphRule(rule);
     if (ids.insert(derived.id).second) result.push_back(std::move(derived));
   }
   return result;
 }
 
-preprocess::CardSuitSettings PipelineOrchestrator::resolveCardSuitSettings(
-    const config::GameConfig& config, const preprocess::NativeParamsResult& nativeParams) {
-  const preprocess::CardSuitSettings fallback =
-      preprocess::compatibilityCardSuitSettings(config.gameName, config.gameMode);
-  const preprocess::CardSuitSettings configured =
-      preprocess::resolveCardSuitSettings(config.cardSuit, config.gameName, config.gameMode, fallback);
-  return preprocess::resolveCardSuitSettings(nativeParams.card_suit, config.gameName, config.gameMode, configured);
+config::CardSuitSettings PipelineOrchestrator::resolveCardSuitSettings(
+    const config::GameConfig& config, const prepro::NativeParamsResult& nativeParams) {
+  const config::CardSuitSettings fallback =
+      config::compatibilityCardSuitSettings(config.gameName, config.gameMode);
+  const config::CardSuitSettings configured =
+      config::resolveCardSuitSettings(config.cardSuit, config.gameName, config.gameMode, fallback);
+  return config::resolveCardSuitSettings(nativeParams.card_suit, config.gameName, config.gameMode, configured);
 }
 
 UniversalCandidates PipelineOrchestrator::buildUniversalCandidates(
-    const config::GameConfig& config, const preprocess::ActiveRegionColorRules& scriptRules,
+    const config::GameConfig& config, const config::ActiveRegionColorRules& scriptRules,
     const std::vector<std::string>& rejectedIds) {
   UniversalCandidates result;
   result.rules = config.active;
@@ -110,18 +113,18 @@ UniversalCandidates PipelineOrchestrator::buildUniversalCandidates(
     }
   }
 
-  preprocess::HandRuleSelectionInput selectionInput;
-  selectionInput.guandan = preprocess::isGuandanGame(config.gameName, config.gameMode);
+  regions::HandRuleSelectionInput selectionInput;
+  selectionInput.guandan = config::isGuandanGame(config.gameName, config.gameMode);
   selectionInput.keywordDirectMatched = scriptRules.ok && scriptRules.keyword_direct.matched;
   // The script's answer carries no forced-hand-observation flag: it stays off.
   selectionInput.forcedHandObservation = false;
   selectionInput.candidateKeywords = result.candidateIds;
   selectionInput.keywordDirectKeywords = result.keywordIds;
   selectionInput.excludedKeywords = rejectedIds;
-  result.selection = preprocess::selectHandRuleKeywords(selectionInput);
+  result.selection = regions::selectHandRuleKeywords(selectionInput);
 
   if (scriptRules.ok) {
-    for (const ColorRule& rule : preprocess::toNativeColorRules(scriptRules.keyword_direct.rules)) {
+    for (const ColorRule& rule : toNativeColorRules(scriptRules.keyword_direct.rules)) {
       if (appendDistinct(result.rules, rule)) result.appendedCount += 1;
     }
   }
@@ -133,4 +136,4 @@ UniversalCandidates PipelineOrchestrator::buildUniversalCandidates(
   return result;
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 bool isCadenceDue(int64_t& nextDueMs, int32_t fps, int64_t nowMs) {
   if (fps <= 0 || fps > 1000) return true;
@@ -20,4 +20,4 @@ bool isCadenceDue(int64_t& nextDueMs, int32_t fps, int64_t nowMs) {
   return true;
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 constexpr int32_t kPipelineFrameRate = 15;
 
@@ -14,4 +14,4 @@ constexpr int32_t kPipelineFrameRate = 15;
 // leaves nextDueMs alone.
 bool isCadenceDue(int64_t& nextDueMs, int32_t fps, int64_t nowMs);
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

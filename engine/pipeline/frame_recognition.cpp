@@ -7,49 +7,27 @@
 #include <cstring>
 
 #include "common/clock.h"
+#include "config/game_config.h"
 #include "pipeline/black_screen_rule.h"
 #include "pipeline/frame_work.h"
 #include "pipeline/pipeline_orchestrator.h"
-#include "recognition/card_detector.h"
-#include "recognition/detector_input_region.h"
-#include "recognition/ocr_service.h"
-#include "recognition/postprocess_detections.h"
-#include "scripting/business_engine.h"
+#include "recognition/detector/card_detector.h"
+#include "recognition/planning/detector_input_region.h"
+#include "recognition/postprocess/postprocess_detections.h"
+#include "recognition/text/ocr_service.h"
+#include "tracking/business_engine.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 namespace {
 
-using inference::ModelRouteKind;
+using detector::ModelRouteKind;
 
-// The planner's options for the packed canvas; the numbers are the tuned values of
-// the packed routes.
-preprocess::DetectorInputOptions detectorInputOptions(const preprocess::PreprocessPlan& plan, int32_t width,
-                                                      int32_t height) {
-  preprocess::DetectorInputOptions options;
-  options.targetSize = plan.target_size > 0 ? plan.target_size : 640;
-  options.canvasMargin = 8;
-  options.tileGap = 8;
-  options.regionPaddingPx = 20;
-  options.maxRoiUpscale = plan.max_roi_upscale;
-  options.overlaySplitEnabled = plan.overlay_split_enabled;
-  options.splitAspectThreshold = 4.0;
-  options.splitMinWidthRatio = 0.45;
-  options.splitOverlapPx = 48;
-  options.handSplitAspectThreshold = 2.0;
-  options.handSplitMinWidthRatio = 0.2;
-  options.handPartWidthRatio = 0.34;
-  options.handMaxParts = 6;
-  options.fullFrameShape = preprocess::fullFrameShape(width, height);
-  options.hasFullFrameShape = true;
-  return options;
-}
-
-std::vector<preprocess::DetectorInputRegion> detectorInputRegions(const std::vector<preprocess::ActiveRegion>& regions,
+std::vector<planning::DetectorInputRegion> detectorInputRegions(const std::vector<ActiveRegion>& regions,
                                                                   int32_t minSamplePoints) {
-  std::vector<preprocess::DetectorInputRegion> inputs;
-  for (const preprocess::ActiveRegion& region : regions) {
+  std::vector<planning::DetectorInputRegion> inputs;
+  for (const ActiveRegion& region : regions) {
     if (region.samplePointCount < minSamplePoints) continue;
-    preprocess::DetectorInputRegion input;
+    planning::DetectorInputRegion input;
     input.regionId = region.regionId;
     input.x1 = region.x;
     input.y1 = region.y;
@@ -70,7 +48,7 @@ ModelRouteKind routeKindFor(const char* route) {
   return ModelRouteKind::FullFallback;
 }
 
-bool packsOnCanvas(const preprocess::DetectorInputPlan& plan, const char* route) {
+bool packsOnCanvas(const planning::DetectorInputPlan& plan, const char* route) {
   return plan.mode == 0 && plan.layout.canvasSize > 0 && !plan.layout.tiles.empty() &&
          std::strcmp(route, "full_fallback") != 0;
 }
@@ -84,7 +62,7 @@ bool confirmationObserveEnabled() {
   return enabled;
 }
 
-int32_t countPlays(const business::DisplayModel& display) {
+int32_t countPlays(const tracking::DisplayModel& display) {
   size_t plays = 0;
   for (const auto& [seat, seatPlays] : display.played_cards) plays += seatPlays.size();
   return static_cast<int32_t>(std::min<size_t>(plays, INT32_MAX));
@@ -104,14 +82,16 @@ void PipelineOrchestrator::detect(FrameWork& work, FrameResult& out) {
   const int64_t startNs = nowNs();
   ModelRouteKind kind = ModelRouteKind::FullFallback;
   if (out.type == "packed") {
-    const std::vector<preprocess::DetectorInputRegion> inputs =
+    const std::vector<planning::DetectorInputRegion> inputs =
         detectorInputRegions(work.pass.regions, work.plan.min_region_sample_points);
-    preprocess::DetectorInputPlan plan = preprocess::planDetectorInput(
+    planning::DetectorInputPlan plan = planning::planDetectorInput(
         inputs, work.frame.width, work.frame.height,
-        detectorInputOptions(work.plan, work.frame.width, work.frame.height));
+        planning::pipelineDetectorInputOptions(work.plan.target_size, work.plan.max_roi_upscale,
+                                               work.plan.overlay_split_enabled, work.frame.width,
+                                               work.frame.height));
     const char* route = plan.routeName();
     if (packsOnCanvas(plan, route)) {
-      work.canvas = preprocess::composePackedCanvas(work.frame, plan.layout);
+      work.canvas = planning::composePackedCanvas(work.frame, plan.layout);
       work.detectorFrame = work.canvas.view;
       work.detectorFrame.timestampMs = work.frame.timestampMs;
       out.routeKey = route;
@@ -122,7 +102,7 @@ void PipelineOrchestrator::detect(FrameWork& work, FrameResult& out) {
     }
   }
   if (out.type == "full_frame") out.routeKey = "full_fallback";
-  work.detector = cardDetector_->detect(work.detectorFrame, kind, &detectorTrace_);
+  work.detector = cardDetector_->detect(work.detectorFrame, kind, &work.detectorTrace);
   out.inferenceMs = msSince(startNs);
   work.detector.inferenceMs = static_cast<int64_t>(out.inferenceMs);
   out.modelInputDiff = work.detector.inputDiff;
@@ -131,7 +111,7 @@ void PipelineOrchestrator::detect(FrameWork& work, FrameResult& out) {
 void PipelineOrchestrator::postprocess(FrameWork& work, FrameResult& out, const config::GameConfig& config) {
   if (!isDetectingMode(out.type)) return;
   const int64_t startNs = nowNs();
-  PostprocessInput input;
+  postprocess::PostprocessInput input;
   input.detectorImage = work.detectorFrame;
   input.frame = work.frame;
   input.detector = work.detector;
@@ -139,7 +119,7 @@ void PipelineOrchestrator::postprocess(FrameWork& work, FrameResult& out, const 
   input.frameWidth = work.frame.width;
   input.frameHeight = work.frame.height;
   input.recordSuitDetails = false;
-  out.detections = postprocessDetections(input, resolveCardSuitSettings(config, work.nativeParams)).detections;
+  out.detections = postprocess::postprocessDetections(input, resolveCardSuitSettings(config, work.nativeParams)).detections;
   out.postprocessMs = msSince(startNs);
 }
 
@@ -155,7 +135,7 @@ void PipelineOrchestrator::checkTurnPrompt(FrameWork& work, FrameResult& out, co
 
 void PipelineOrchestrator::runCardTracking(FrameWork& work, FrameResult& out, const config::GameConfig& config) {
   const int64_t startNs = nowNs();
-  business::BusinessFrameRequest request;
+  tracking::BusinessFrameRequest request;
   request.detections = out.detections;
   request.areas = areaRects_;
   request.ocrAreasGong = config.ocrAreasGong;
@@ -177,13 +157,13 @@ void PipelineOrchestrator::runCardTracking(FrameWork& work, FrameResult& out, co
 }
 
 void PipelineOrchestrator::takeStepResults(FrameWork& work, FrameResult& out, bool& screenBlocked,
-                                           const preprocess::FrameInput& callerFrame) {
-  business::BusinessStepResult& step = work.step;
+                                           const FrameInput& callerFrame) {
+  tracking::BusinessStepResult& step = work.step;
   out.display = step.display;
   out.events.clear();
-  for (const business::LuaValue& event : step.events) out.events.push_back(event.toJson());
+  for (const lua::LuaValue& event : step.events) out.events.push_back(event.toJson());
   // An emitted turn prompt appends its "Game_MyTurn_Detected" event here.
-  for (const business::LuaValue& log : step.sessionLogs) out.sessionLogs.push_back(log.toJson());
+  for (const lua::LuaValue& log : step.sessionLogs) out.sessionLogs.push_back(log.toJson());
   out.hasState = step.hasState;
   out.state = step.hasState ? step.state.toJson() : std::string();
 
@@ -206,4 +186,4 @@ void PipelineOrchestrator::acknowledge(FrameWork& work, FrameResult& out) {
   // rectangles without a recognised card, adding their ids to rejectedCandidateIds_.
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

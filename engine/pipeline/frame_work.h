@@ -7,22 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "common/color_rule.h"
+#include "common/frame_input.h"
+#include "common/pixel_rect.h"
+#include "config/color_rule_groups.h"
 #include "config/preprocess_settings.h"
 #include "pipeline/decide_trace.h"
-#include "pipeline/frame_input.h"
+#include "pipeline/frame_colour_rules.h"
 #include "pipeline/pipeline_orchestrator.h"
-#include "pipeline/pixel_rect.h"
-#include "recognition/detector_input_plan.h"
-#include "recognition/detector_result.h"
-#include "recognition/region_packing_canvas.h"
+#include "prepro/preprocess_native_params.h"
+#include "prepro/preprocess_planner.h"
+#include "recognition/detector/detector_result.h"
+#include "recognition/planning/detector_input_plan.h"
+#include "recognition/planning/region_packing_canvas.h"
 #include "regions/preprocess_pass_result.h"
-#include "scripting/business_step_result.h"
-#include "scripting/color_rule.h"
-#include "scripting/color_rule_groups.h"
-#include "scripting/preprocess_native_params.h"
-#include "scripting/preprocess_planner.h"
+#include "tracking/business_step_result.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
 // The turn-prompt result of the frame; stays not emitted until the detector exists.
 struct TurnPromptOutcome {
@@ -35,24 +36,25 @@ struct TurnPromptOutcome {
 struct PipelineOrchestrator::FrameWork {
   int64_t startNs = 0;
   int64_t ackStartNs = 0;
-  preprocess::FrameInput frame;  // the working frame
-  preprocess::NativeParamsResult nativeParams;
-  preprocess::ActiveRegionColorRules scriptRules;
+  FrameInput frame;  // the working frame
+  prepro::NativeParamsResult nativeParams;
+  config::ActiveRegionColorRules scriptRules;
   config::PreprocessSettings settings;
   UniversalCandidates candidates;
-  std::vector<preprocess::ColorRule> evidenceRules;
+  std::vector<ColorRule> evidenceRules;
   bool evidenceEnabled = false;
-  std::vector<preprocess::ColorRule> ringRules;
-  preprocess::PreprocessPassResult pass;
+  std::vector<ColorRule> ringRules;
+  regions::PreprocessPassResult pass;
   std::vector<ProbeTraceEntry> probeOutcomes;
-  preprocess::PreprocessPlan plan;
+  prepro::PreprocessPlan plan;
   // Detection.
-  inference::DetectorResult detector;
-  preprocess::FrameInput detectorFrame;
-  preprocess::PackedCanvas canvas;
-  std::optional<preprocess::DetectorInputPlan> inputPlan;
+  detector::DetectorResult detector;
+  detector::DetectorTrace detectorTrace;
+  FrameInput detectorFrame;
+  planning::PackedCanvas canvas;
+  std::optional<planning::DetectorInputPlan> inputPlan;
   TurnPromptOutcome turnPrompt;
-  business::BusinessStepResult step;
+  tracking::BusinessStepResult step;
 };
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

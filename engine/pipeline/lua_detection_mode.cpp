@@ -6,9 +6,11 @@
 #include <string>
 
 #include "pipeline/pipeline_orchestrator.h"
-#include "rules/area_names.h"
+#include "recognition/planning/detector_input_plan.h"
+#include "tracking/area_names.h"
+#include "tracking/business_frame_request.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 namespace {
 
 struct AreaBox {
@@ -28,7 +30,7 @@ AreaBox areaBox(const std::string& name, const config::NormRect& rect, int32_t w
           clampTo(std::ceil((rect.y + rect.h) * height), height)};
 }
 
-bool overlaps(const preprocess::PlanTile& tile, const AreaBox& box) {
+bool overlaps(const planning::PlanTile& tile, const AreaBox& box) {
   return std::max(tile.srcX1, box.left) < std::min(tile.srcX2, box.right) &&
          std::max(tile.srcY1, box.top) < std::min(tile.srcY2, box.bottom);
 }
@@ -36,27 +38,27 @@ bool overlaps(const preprocess::PlanTile& tile, const AreaBox& box) {
 }  // namespace
 
 std::set<std::string> PipelineOrchestrator::areasHitByDetections(
-    const std::vector<preprocess::PlanTile>& tiles, const std::map<std::string, config::NormRect>& areaRects,
-    const business::AreaNameMap& areaNameMap, int32_t width, int32_t height) {
+    const std::vector<planning::PlanTile>& tiles, const std::map<std::string, config::NormRect>& areaRects,
+    const tracking::AreaNameMap& areaNameMap, int32_t width, int32_t height) {
   std::set<std::string> hit;
   if (tiles.empty() || width <= 0 || height <= 0 || areaRects.empty()) return hit;
   std::vector<AreaBox> boxes;
   boxes.reserve(areaRects.size());
   for (const auto& [name, rect] : areaRects) boxes.push_back(areaBox(name, rect, width, height));
-  for (const preprocess::PlanTile& tile : tiles) {
+  for (const planning::PlanTile& tile : tiles) {
     for (const AreaBox& box : boxes) {
       if (!overlaps(tile, box)) continue;
       const auto mapped = areaNameMap.find(*box.name);
-      hit.insert(mapped != areaNameMap.end() ? mapped->second : business::camelToSnake(*box.name));
+      hit.insert(mapped != areaNameMap.end() ? mapped->second : tracking::camelToSnake(*box.name));
     }
     if (!tile.areaType.empty()) hit.insert(tile.areaType);
   }
   return hit;
 }
 
-void PipelineOrchestrator::applyLuaDetectionMode(business::BusinessFrameRequest& request, const std::string& type,
+void PipelineOrchestrator::applyLuaDetectionMode(tracking::BusinessFrameRequest& request, const std::string& type,
                                                  const std::string& routeKey,
-                                                 const std::optional<preprocess::DetectorInputPlan>& inputPlan) const {
+                                                 const std::optional<planning::DetectorInputPlan>& inputPlan) const {
   if (type == "packed") {
     request.observedAllAreas = false;
     request.observationSource = routeKey.empty() ? "packed" : routeKey;
@@ -77,4 +79,4 @@ void PipelineOrchestrator::applyLuaDetectionMode(business::BusinessFrameRequest&
   }
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

@@ -1,13 +1,14 @@
 // The pipeline object's construction, what it builds when a game is set and its resets.
 #include <string_view>
 
+#include "config/game_config.h"
 #include "pipeline/pipeline_orchestrator.h"
+#include "prepro/preprocess_rules_engine.h"
 #include "regions/region_analysis_state.h"
-#include "rules/area_names.h"
-#include "scripting/business_engine.h"
-#include "scripting/preprocess_rules_engine.h"
+#include "tracking/area_names.h"
+#include "tracking/business_engine.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 namespace {
 
 struct ShowCardArea {
@@ -30,11 +31,11 @@ bool gameShowsCards(const config::GameConfig& config) {
 
 }  // namespace
 
-PipelineOrchestrator::PipelineOrchestrator(preprocess::RegionAnalysisState* regionAnalysisState,
-                                           inference::CardDetector* cardDetector,
-                                           business::BusinessEngine* businessEngine,
-                                           preprocess::PreprocessRulesEngine* preprocessRules,
-                                           int64_t* nextFrameDueMs, ocr::OcrService* ocrService)
+PipelineOrchestrator::PipelineOrchestrator(regions::RegionAnalysisState* regionAnalysisState,
+                                           detector::CardDetector* cardDetector,
+                                           tracking::BusinessEngine* businessEngine,
+                                           prepro::PreprocessRulesEngine* preprocessRules,
+                                           int64_t* nextFrameDueMs, text::OcrService* ocrService)
     : regionAnalysisState_(regionAnalysisState),
       cardDetector_(cardDetector),
       businessEngine_(businessEngine),
@@ -49,7 +50,7 @@ void PipelineOrchestrator::applyGameConfig(const config::GameConfig& config) {
   probes_ = rebuildActiveRegionProbes(config);
   // Refilled in place: the business engine keeps a pointer to this map.
   areaNameMap_.clear();
-  for (const auto& [name, rect] : areaRects_) areaNameMap_.emplace(name, business::camelToSnake(name));
+  for (const auto& [name, rect] : areaRects_) areaNameMap_.emplace(name, tracking::camelToSnake(name));
   if (businessEngine_ != nullptr) businessEngine_->setAreaNameMap(&areaNameMap_);
   if (preprocessRules_ != nullptr) preprocessRules_->refreshForGame();
   configApplied_ = true;
@@ -77,7 +78,7 @@ bool PipelineOrchestrator::applyTurnPromptConfig(const config::TurnPromptConfig&
   return turnPromptConfig_.isUsable();
 }
 
-void PipelineOrchestrator::configureConfirmation(const business::ConfirmationSettings& settings) {
+void PipelineOrchestrator::configureConfirmation(const tracking::ConfirmationSettings& settings) {
   confirmation_.configure(settings);
 }
 
@@ -87,7 +88,6 @@ void PipelineOrchestrator::reset() {
   // tracker (cleared) reset here once they exist.
   rejectedCandidateIds_.clear();
   context_ = PerFrameContext{};
-  detectorTrace_ = inference::DetectorTrace{};
   confirmation_.reset();
   // The turn-prompt detector's runtime state resets here; its configuration stays.
   playedHistoryCount_ = 0;
@@ -108,4 +108,4 @@ void PipelineOrchestrator::resetOnFrameSizeChange() {
   context_.bootstrapCandidateIds.clear();
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

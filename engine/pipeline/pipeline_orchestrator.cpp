@@ -4,22 +4,23 @@
 #include "pipeline/pipeline_orchestrator.h"
 
 #include "common/clock.h"
+#include "config/game_config.h"
+#include "config/norm_rect.h"
 #include "pipeline/block_area_mask.h"
 #include "pipeline/decide_trace.h"
 #include "pipeline/detection_mode.h"
 #include "pipeline/frame_rate_gate.h"
 #include "pipeline/frame_work.h"
-#include "pipeline/pixel_rect.h"
-#include "recognition/ocr_service.h"
+#include "prepro/preprocess_planner.h"
+#include "prepro/preprocess_rules_engine.h"
+#include "recognition/text/ocr_service.h"
 #include "regions/preprocess_pass.h"
 #include "regions/region_analysis_state.h"
-#include "scripting/preprocess_planner.h"
-#include "scripting/preprocess_rules_engine.h"
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 namespace {
 
-void copyPreprocessBlock(const preprocess::PreprocessPassResult& pass, FrameResult& out) {
+void copyPreprocessBlock(const regions::PreprocessPassResult& pass, FrameResult& out) {
   out.preprocess.regions = pass.regions;
   out.preprocess.rawRegionCount = pass.mergedRegionCount;
   out.preprocess.stableRegionCount = pass.regionCount;
@@ -28,8 +29,8 @@ void copyPreprocessBlock(const preprocess::PreprocessPassResult& pass, FrameResu
   out.preprocess.evidenceMaxPointCount = pass.evidenceMax;
 }
 
-void copyPassStageTimes(const preprocess::RegionAnalysisState& state, FrameResult& out) {
-  using preprocess::PassStage;
+void copyPassStageTimes(const regions::RegionAnalysisState& state, FrameResult& out) {
+  using regions::PassStage;
   const auto at = [&state](PassStage stage) { return state.stageTimes[static_cast<size_t>(stage)]; };
   out.ppSampleMs = at(PassStage::Sample);
   out.ppClassifyMs = at(PassStage::Classify);
@@ -43,8 +44,8 @@ void copyPassStageTimes(const preprocess::RegionAnalysisState& state, FrameResul
   out.ppAssembleMs = at(PassStage::Assemble);
 }
 
-bool hasEligibleRegion(const std::vector<preprocess::ActiveRegion>& regions, int32_t minSamplePoints) {
-  for (const preprocess::ActiveRegion& region : regions) {
+bool hasEligibleRegion(const std::vector<ActiveRegion>& regions, int32_t minSamplePoints) {
+  for (const ActiveRegion& region : regions) {
     if (region.samplePointCount >= minSamplePoints) return true;
   }
   return false;
@@ -53,7 +54,7 @@ bool hasEligibleRegion(const std::vector<preprocess::ActiveRegion>& regions, int
 }  // namespace
 
 void PipelineOrchestrator::processFrame(FrameResult& out, uint64_t& frameCounter, bool& screenBlocked,
-                                        const config::GameConfig& config, const preprocess::FrameInput& frame) {
+                                        const config::GameConfig& config, const FrameInput& frame) {
   FrameWork work;
   work.startNs = nowNs();
   startFrame(out, frameCounter, config, frame);
@@ -90,7 +91,7 @@ void PipelineOrchestrator::processFrame(FrameResult& out, uint64_t& frameCounter
 }
 
 void PipelineOrchestrator::startFrame(FrameResult& out, uint64_t frameCounter, const config::GameConfig& config,
-                                      const preprocess::FrameInput& frame) {
+                                      const FrameInput& frame) {
   out.reset();
   if (!configApplied_) applyGameConfig(config);
 
@@ -108,7 +109,6 @@ void PipelineOrchestrator::startFrame(FrameResult& out, uint64_t frameCounter, c
 
   context_ = PerFrameContext{};
   context_.frameIndex = static_cast<int64_t>(frameCounter);
-  detectorTrace_ = inference::DetectorTrace{};
 }
 
 void PipelineOrchestrator::readScriptRules(FrameWork& work, FrameResult& out) {
@@ -133,7 +133,7 @@ void PipelineOrchestrator::runRegionAnalysis(FrameWork& work, FrameResult& out, 
   }
   work.settings.stableMinSupportRatio = work.nativeParams.stable_min_support_ratio;
   for (const config::NormRect& area : config.blockAreas) {
-    work.settings.excludedRects.push_back(toPixelRect(area, width, height));
+    work.settings.excludedRects.push_back(config::toPixelRect(area, width, height));
   }
 
   work.evidenceRules = config.evidence.rules;
@@ -142,16 +142,16 @@ void PipelineOrchestrator::runRegionAnalysis(FrameWork& work, FrameResult& out, 
   work.candidates = buildUniversalCandidates(config, work.scriptRules, rejected);
   if (work.scriptRules.ok) {
     work.evidenceEnabled = work.scriptRules.evidence.enabled;
-    work.evidenceRules = preprocess::buildEvidenceRules(work.scriptRules.evidence);
+    work.evidenceRules = config::buildEvidenceRules(work.scriptRules.evidence);
   }
   if (work.evidenceEnabled) {
     work.evidenceRules = buildDarkGlyphEvidenceRules(work.evidenceRules, work.candidates.rules);
   }
   work.ringRules = preprocessRules_->isLoaded()
-                       ? preprocess::toNativeColorRules(work.scriptRules.negative_ui_rings.rules)
-                       : preprocess::toNativeColorRules(config.negativeUiRing);
+                       ? toNativeColorRules(work.scriptRules.negative_ui_rings.rules)
+                       : toNativeColorRules(config.negativeUiRing);
 
-  preprocess::runPreprocessPass(*regionAnalysisState_, work.pass, work.frame, work.settings, work.candidates.rules,
+  regions::runPreprocessPass(*regionAnalysisState_, work.pass, work.frame, work.settings, work.candidates.rules,
                                 work.evidenceRules, work.evidenceEnabled, work.ringRules);
 
   out.preprocessMs = msSince(startNs);
@@ -177,7 +177,7 @@ void PipelineOrchestrator::runSpecialAreas(FrameWork& work, FrameResult& out, co
 bool PipelineOrchestrator::planFrame(FrameWork& work, FrameResult& out, uint64_t& frameCounter,
                                      int64_t frameStartNs) {
   const int64_t startNs = nowNs();
-  work.plan = preprocess::runPreprocessPlanner(*preprocessRules_, work.frame.width, work.frame.height,
+  work.plan = prepro::runPreprocessPlanner(*preprocessRules_, work.frame.width, work.frame.height,
                                                context_.frameIndex, work.frame.timestampMs, work.pass.regions,
                                                false);
   out.preprocessMs += msSince(startNs) + out.luaResolveMs;
@@ -216,4 +216,4 @@ bool PipelineOrchestrator::planFrame(FrameWork& work, FrameResult& out, uint64_t
   return true;
 }
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

@@ -16,65 +16,67 @@
 #include <string>
 #include <vector>
 
-#include "api/frame_result.h"
-#include "config/game_config.h"
+#include "common/active_region.h"
 #include "config/norm_rect.h"
 #include "config/turn_prompt_config.h"
 #include "pipeline/active_region_probe.h"
 #include "pipeline/confirmation_tracker.h"
-#include "pipeline/frame_input.h"
-#include "recognition/detector_input_plan.h"
-#include "recognition/detector_result.h"
-#include "regions/hand_rule_selection.h"
-#include "rules/script_input_context.h"
-#include "scripting/business_frame_request.h"
-#include "scripting/card_suit_settings.h"
-#include "scripting/color_rule.h"
-#include "scripting/color_rule_groups.h"
-#include "scripting/confirmation_settings.h"
-#include "scripting/preprocess_native_params.h"
+#include "pipeline/frame_result.h"
+#include "tracking/script_input_context.h"
 
-namespace tallyrig::inference {
+// The stages' own types are only named here; each stage's header or source brings
+// them in, so that this header stays the short list of what the pipeline holds.
+namespace tallyrig {
+struct ColorRule;
+struct FrameInput;
+}  // namespace tallyrig
+namespace tallyrig::config {
+struct ActiveRegionColorRules;
+struct CardSuitSettings;
+struct GameConfig;
+}  // namespace tallyrig::config
+namespace tallyrig::detector {
 class CardDetector;
-}
-namespace tallyrig::business {
-class BusinessEngine;
-}
-namespace tallyrig::ocr {
-class OcrService;
-}
-namespace tallyrig::preprocess {
+}  // namespace tallyrig::detector
+namespace tallyrig::planning {
+struct DetectorInputPlan;
+struct PlanTile;
+}  // namespace tallyrig::planning
+namespace tallyrig::prepro {
+struct NativeParamsResult;
 class PreprocessRulesEngine;
+}  // namespace tallyrig::prepro
+namespace tallyrig::regions {
 struct RegionAnalysisState;
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions
+namespace tallyrig::text {
+class OcrService;
+}  // namespace tallyrig::text
+namespace tallyrig::tracking {
+class BusinessEngine;
+struct BusinessFrameRequest;
+struct ConfirmationSettings;
+}  // namespace tallyrig::tracking
 
-namespace tallyrig::engine {
+namespace tallyrig::pipeline {
 
-// The universal candidate rules of a frame with the hand-rule keyword selection.
-struct UniversalCandidates {
-  std::vector<preprocess::ColorRule> rules;  // the pass's active rules
-  size_t configuredActiveCount = 0;
-  size_t appendedCount = 0;
-  preprocess::HandRuleSelection selection;
-  std::vector<std::string> candidateIds;
-  std::vector<std::string> keywordIds;
-};
+struct UniversalCandidates;
 
 // What the dealer-hand connection and the hand-colour bootstrap leave for the frame
 // being processed.
 struct PerFrameContext {
   int64_t frameIndex = 0;
-  std::vector<preprocess::ActiveRegion> bootstrapRegions;
+  std::vector<ActiveRegion> bootstrapRegions;
   std::vector<std::string> bootstrapCandidateIds;
 };
 
 class PipelineOrchestrator {
  public:
   // Every pointer must outlive the orchestrator; ocrService may be null.
-  PipelineOrchestrator(preprocess::RegionAnalysisState* regionAnalysisState,
-                       inference::CardDetector* cardDetector, business::BusinessEngine* businessEngine,
-                       preprocess::PreprocessRulesEngine* preprocessRules, int64_t* nextFrameDueMs,
-                       ocr::OcrService* ocrService);
+  PipelineOrchestrator(regions::RegionAnalysisState* regionAnalysisState,
+                       detector::CardDetector* cardDetector, tracking::BusinessEngine* businessEngine,
+                       prepro::PreprocessRulesEngine* preprocessRules, int64_t* nextFrameDueMs,
+                       text::OcrService* ocrService);
 
   PipelineOrchestrator(const PipelineOrchestrator&) = delete;
   PipelineOrchestrator& operator=(const PipelineOrchestrator&) = delete;
@@ -84,7 +86,7 @@ class PipelineOrchestrator {
   // screen-blocked state. Exceptions of a stage leave the call with the counters as
   // they were.
   void processFrame(FrameResult& out, uint64_t& frameCounter, bool& screenBlocked,
-                    const config::GameConfig& config, const preprocess::FrameInput& frame);
+                    const config::GameConfig& config, const FrameInput& frame);
 
   // Game set-up, in this order after a successful set-game: resetForGame,
   // configureConfirmation, applyGameConfig. applyGameConfig also runs after a
@@ -92,34 +94,34 @@ class PipelineOrchestrator {
   void applyGameConfig(const config::GameConfig& config);
   std::vector<ActiveRegionProbe> rebuildActiveRegionProbes(const config::GameConfig& config) const;
   bool applyTurnPromptConfig(const config::TurnPromptConfig& turnPromptConfig);
-  void configureConfirmation(const business::ConfirmationSettings& settings);
+  void configureConfirmation(const tracking::ConfirmationSettings& settings);
   void resetForGame();
   void reset();
   void resetOnFrameSizeChange();
 
   // The per-frame colour-rule set-up.
-  static std::vector<preprocess::ColorRule> buildDarkGlyphEvidenceRules(
-      const std::vector<preprocess::ColorRule>& evidenceRules,
-      const std::vector<preprocess::ColorRule>& activeRules);
-  static preprocess::CardSuitSettings resolveCardSuitSettings(const config::GameConfig& config,
-                                                              const preprocess::NativeParamsResult& nativeParams);
+  static std::vector<ColorRule> buildDarkGlyphEvidenceRules(
+      const std::vector<ColorRule>& evidenceRules,
+      const std::vector<ColorRule>& activeRules);
+  static config::CardSuitSettings resolveCardSuitSettings(const config::GameConfig& config,
+                                                              const prepro::NativeParamsResult& nativeParams);
   static UniversalCandidates buildUniversalCandidates(const config::GameConfig& config,
-                                                      const preprocess::ActiveRegionColorRules& scriptRules,
+                                                      const config::ActiveRegionColorRules& scriptRules,
                                                       const std::vector<std::string>& rejectedIds);
 
   // Snake_case ids of the areas the detector tiles cover, and the tiles' area types.
-  static std::set<std::string> areasHitByDetections(const std::vector<preprocess::PlanTile>& tiles,
+  static std::set<std::string> areasHitByDetections(const std::vector<planning::PlanTile>& tiles,
                                                     const std::map<std::string, config::NormRect>& areaRects,
-                                                    const business::AreaNameMap& areaNameMap, int32_t width,
+                                                    const tracking::AreaNameMap& areaNameMap, int32_t width,
                                                     int32_t height);
-  void applyLuaDetectionMode(business::BusinessFrameRequest& request, const std::string& type,
+  void applyLuaDetectionMode(tracking::BusinessFrameRequest& request, const std::string& type,
                              const std::string& routeKey,
-                             const std::optional<preprocess::DetectorInputPlan>& inputPlan) const;
+                             const std::optional<planning::DetectorInputPlan>& inputPlan) const;
 
   // Read access for tests and the handle.
   const ConfirmationTracker& confirmation() const { return confirmation_; }
   const std::map<std::string, config::NormRect>& areaRects() const { return areaRects_; }
-  const business::AreaNameMap& areaNameMap() const { return areaNameMap_; }
+  const tracking::AreaNameMap& areaNameMap() const { return areaNameMap_; }
   const std::vector<ActiveRegionProbe>& probes() const { return probes_; }
   const std::set<std::string>& rejectedCandidateIds() const { return rejectedCandidateIds_; }
   bool playedHistoryKnown() const { return playedHistoryKnown_; }
@@ -130,7 +132,7 @@ class PipelineOrchestrator {
   struct FrameWork;
 
   void startFrame(FrameResult& out, uint64_t frameCounter, const config::GameConfig& config,
-                  const preprocess::FrameInput& frame);
+                  const FrameInput& frame);
   void readScriptRules(FrameWork& work, FrameResult& out);
   void runRegionAnalysis(FrameWork& work, FrameResult& out, const config::GameConfig& config);
   void runSpecialAreas(FrameWork& work, FrameResult& out, const config::GameConfig& config);
@@ -140,19 +142,18 @@ class PipelineOrchestrator {
   void checkTurnPrompt(FrameWork& work, FrameResult& out, const config::GameConfig& config);
   void runCardTracking(FrameWork& work, FrameResult& out, const config::GameConfig& config);
   void takeStepResults(FrameWork& work, FrameResult& out, bool& screenBlocked,
-                       const preprocess::FrameInput& callerFrame);
+                       const FrameInput& callerFrame);
   void acknowledge(FrameWork& work, FrameResult& out);
 
   // Members in the order of their construction.
-  preprocess::RegionAnalysisState* regionAnalysisState_;
-  inference::CardDetector* cardDetector_;
-  business::BusinessEngine* businessEngine_;
-  preprocess::PreprocessRulesEngine* preprocessRules_;
+  regions::RegionAnalysisState* regionAnalysisState_;
+  detector::CardDetector* cardDetector_;
+  tracking::BusinessEngine* businessEngine_;
+  prepro::PreprocessRulesEngine* preprocessRules_;
   std::vector<uint8_t> frameBuffer_;  // the working frame's pixels, reused across frames
   int64_t* nextFrameDueMs_;
-  ocr::OcrService* ocrService_;
+  text::OcrService* ocrService_;
   PerFrameContext context_;
-  inference::DetectorTrace detectorTrace_;
   ConfirmationTracker confirmation_;
   // The turn-prompt detector's configuration; the detector itself joins here.
   config::TurnPromptConfig turnPromptConfig_;
@@ -165,8 +166,8 @@ class PipelineOrchestrator {
   std::set<std::string> rejectedCandidateIds_;
   std::map<std::string, config::NormRect> areaRects_;
   std::vector<ActiveRegionProbe> probes_;
-  business::AreaNameMap areaNameMap_;  // the business engine points at it: never replaced
+  tracking::AreaNameMap areaNameMap_;  // the business engine points at it: never replaced
   bool configApplied_ = false;
 };
 
-}  // namespace tallyrig::engine
+}  // namespace tallyrig::pipeline

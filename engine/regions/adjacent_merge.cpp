@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/box_overlap.h"
 #include "regions/box_support.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 namespace {
 
@@ -32,14 +33,12 @@ PairGeometry measurePair(const RawRegion& a, const RawRegion& b) {
     const int64_t intersection = g.overlapWidth * g.overlapHeight;
     const int64_t smaller = std::min(areaOf(a), areaOf(b));
     g.containment = static_cast<double>(intersection) / std::max<int64_t>(1, smaller);
-    int64_t unionArea = areaOf(a) + areaOf(b) - intersection;
-    if (unionArea < 2) unionArea = 1;
-    g.iou = static_cast<double>(intersection) / static_cast<double>(unionArea);
+    g.iou = intersectionOverUnion(PixelRect{a.x, a.y, a.w, a.h}, PixelRect{b.x, b.y, b.w, b.h});
   }
   return g;
 }
 
-engine::PixelRect unionBox(const RawRegion& a, const RawRegion& b) {
+PixelRect unionBox(const RawRegion& a, const RawRegion& b) {
   const int x0 = std::min(a.x, b.x);
   const int y0 = std::min(a.y, b.y);
   const int64_t x1 = std::max(int64_t{a.x} + a.w, int64_t{b.x} + b.w);
@@ -109,7 +108,7 @@ void mergeAdjacentRegions(const std::vector<RawRegion>& splitRegions,
           if (decisions != nullptr) decisions->push_back(decision);
           continue;
         }
-        const engine::PixelRect box = unionBox(a, b);
+        const PixelRect box = unionBox(a, b);
         const BoxSupport support = measureBoxSupport(grid, classification, box, settings);
         decision.unionSamplePointCount = support.samplePointCount;
         decision.unionActivePointCount = support.activePointCount;
@@ -132,4 +131,4 @@ void mergeAdjacentRegions(const std::vector<RawRegion>& splitRegions,
   if (sweepCount != nullptr) *sweepCount = merges + 1;
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -11,7 +11,7 @@
 #include "regions/raw_region.h"
 #include "regions/sample_grid.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 enum class MergeDecisionCode : int32_t {
   Merged = 0,
@@ -44,4 +44,4 @@ void mergeAdjacentRegions(const std::vector<RawRegion>& splitRegions,
                           int* mergeCount, std::vector<MergeDecision>* decisions,
                           int* sweepCount);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -4,7 +4,7 @@
 
 #include "regions/excluded_rects.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 namespace {
 
@@ -27,11 +27,11 @@ bool gridIsRowOrdered(const SampleGrid& grid) {
 }  // namespace
 
 BoxSupport measureBoxSupport(const SampleGrid& grid, const PointClassification& classification,
-                             const engine::PixelRect& box, const config::PreprocessSettings& settings) {
+                             const PixelRect& box, const config::PreprocessSettings& settings) {
   BoxSupport support;
   const size_t points = grid.x.size();
   if (classification.seed.size() != points) return support;
-  const std::vector<engine::PixelRect>& excluded = settings.excludedRects;
+  const std::vector<PixelRect>& excluded = settings.excludedRects;
   const int64_t right = int64_t{box.x} + box.width;
   const int64_t bottom = int64_t{box.y} + box.height;
 
@@ -64,4 +64,4 @@ BoxSupport measureBoxSupport(const SampleGrid& grid, const PointClassification& 
   return support;
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

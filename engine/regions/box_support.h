@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
+#include "common/pixel_rect.h"
 #include "config/preprocess_settings.h"
-#include "pipeline/pixel_rect.h"
 #include "regions/point_classification.h"
 #include "regions/sample_grid.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 struct BoxSupport {
   int32_t samplePointCount = 0;
@@ -20,6 +20,6 @@ struct BoxSupport {
 // Grid points inside the half-open box that lie in no excluded rectangle, with
 // how many of them are active and carry evidence.
 BoxSupport measureBoxSupport(const SampleGrid& grid, const PointClassification& classification,
-                             const engine::PixelRect& box, const config::PreprocessSettings& settings);
+                             const PixelRect& box, const config::PreprocessSettings& settings);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

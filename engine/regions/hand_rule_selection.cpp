@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 namespace {
 
 void appendNonEmptyOnce(std::vector<std::string>& list, const std::vector<std::string>& items) {
@@ -45,4 +45,4 @@ HandRuleSelection selectHandRuleKeywords(const HandRuleSelectionInput& input) {
   return selection;
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 struct HandRuleSelectionInput {
   bool guandan = false;
@@ -29,4 +29,4 @@ struct HandRuleSelection {
 
 HandRuleSelection selectHandRuleKeywords(const HandRuleSelectionInput& input);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -7,7 +7,7 @@
 #include "regions/box_support.h"
 #include "regions/excluded_rects.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 namespace {
 
@@ -15,7 +15,7 @@ bool flagAt(const std::vector<uint8_t>& flags, size_t index) {
   return index < flags.size() && flags[index] != 0;
 }
 
-engine::PixelRect boxOf(const RawRegion& region) {
+PixelRect boxOf(const RawRegion& region) {
   return {region.x, region.y, region.w, region.h};
 }
 
@@ -77,9 +77,9 @@ class RegionSplitter {
   void split(const RawRegion& region, SplitPieceJudge& judge, SplitRegionSummary& summary);
 
  private:
-  bool joins(int index, const engine::PixelRect& box) const;
-  void growComponent(int start, const engine::PixelRect& box);
-  engine::PixelRect componentBox(int firstRow, int lastRow) const;
+  bool joins(int index, const PixelRect& box) const;
+  void growComponent(int start, const PixelRect& box);
+  PixelRect componentBox(int firstRow, int lastRow) const;
   void cutIntoBands(SplitPieceJudge& judge);
   bool closeBand(BandWalk& walk, SplitPieceJudge& judge);
   bool capReached(const SplitPieceJudge& judge) const {
@@ -105,7 +105,7 @@ class RegionSplitter {
 // A point joins a dense component of the region being split when it lies in the
 // region's box, belongs to no component of this region yet, is an active seed and
 // sits in a dense window.
-bool RegionSplitter::joins(int index, const engine::PixelRect& box) const {
+bool RegionSplitter::joins(int index, const PixelRect& box) const {
   if (!rectContains(box, grid_.x[index], grid_.y[index])) return false;
   if (work_.labels[index] == generation_) return false;
   if (classification_.seed[index] == 0 || classification_.active[index] == 0) return false;
@@ -113,7 +113,7 @@ bool RegionSplitter::joins(int index, const engine::PixelRect& box) const {
                        index % grid_.columns, halfRows_, halfColumns_);
 }
 
-void RegionSplitter::growComponent(int start, const engine::PixelRect& box) {
+void RegionSplitter::growComponent(int start, const PixelRect& box) {
   const int columns = grid_.columns;
   std::vector<int>& points = work_.componentPoints;
   points.clear();
@@ -141,7 +141,7 @@ void RegionSplitter::growComponent(int start, const engine::PixelRect& box) {
 }
 
 // Cell-expanded box of the component's points on grid rows firstRow..lastRow.
-engine::PixelRect RegionSplitter::componentBox(int firstRow, int lastRow) const {
+PixelRect RegionSplitter::componentBox(int firstRow, int lastRow) const {
   PixelExtent extent;
   for (const int index : work_.componentPoints) {
     const int row = index / grid_.columns;
@@ -184,7 +184,7 @@ void RegionSplitter::cutIntoBands(SplitPieceJudge& judge) {
 void RegionSplitter::split(const RawRegion& region, SplitPieceJudge& judge,
                            SplitRegionSummary& summary) {
   ++generation_;
-  const engine::PixelRect box = boxOf(region);
+  const PixelRect box = boxOf(region);
   const int64_t boxBottom = int64_t{box.y} + box.height;
   const int64_t boxRight = int64_t{box.x} + box.width;
   const auto rowBegin = grid_.x.begin();
@@ -230,7 +230,7 @@ bool isDenseWindow(const SampleGrid& grid, const PointClassification& classifica
   const int lastRow = std::min(grid.rows - 1, row + halfRows);
   const int firstColumn = std::max(0, column - halfColumns);
   const int lastColumn = std::min(grid.columns - 1, column + halfColumns);
-  const std::vector<engine::PixelRect>& excluded = settings.excludedRects;
+  const std::vector<PixelRect>& excluded = settings.excludedRects;
   int total = 0;
   int active = 0;
   for (int r = firstRow; r <= lastRow; ++r) {
@@ -255,7 +255,7 @@ SplitPieceJudge::SplitPieceJudge(const SampleGrid& grid, const PointClassificati
       evidenceEnabled_(evidenceEnabled), rawIndex_(rawIndex), parent_(parent), output_(output),
       counters_(counters), pieceChecks_(pieceChecks) {}
 
-bool SplitPieceJudge::acceptSplitPiece(const engine::PixelRect& box) {
+bool SplitPieceJudge::acceptSplitPiece(const PixelRect& box) {
   const BoxSupport support = measureBoxSupport(grid_, classification_, box, settings_);
   const double ratio =
       static_cast<double>(support.activePointCount) / std::max(1, support.samplePointCount);
@@ -345,4 +345,4 @@ void splitOverlayRegions(const std::vector<RawRegion>& rawRegions,
   }
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

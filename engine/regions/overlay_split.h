@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/pixel_rect.h"
 #include "config/preprocess_settings.h"
-#include "pipeline/pixel_rect.h"
 #include "regions/point_classification.h"
 #include "regions/raw_region.h"
 #include "regions/region_scratch.h"
 #include "regions/sample_grid.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 // Why a raw region was or was not split.
 enum class SplitDecisionCode : int32_t {
@@ -34,7 +34,7 @@ struct SplitDecision {
 
 struct SplitPieceCheck {
   int32_t rawIndex = 0;
-  engine::PixelRect box;
+  PixelRect box;
   int32_t samplePointCount = 0;
   double supportRatio = 0.0;
   bool accepted = false;
@@ -77,7 +77,7 @@ class SplitPieceJudge {
                   int32_t rawIndex, const RawRegion& parent, std::vector<RawRegion>& output,
                   SplitCounters* counters, std::vector<SplitPieceCheck>* pieceChecks);
 
-  bool acceptSplitPiece(const engine::PixelRect& box);
+  bool acceptSplitPiece(const PixelRect& box);
   int acceptedCount() const { return accepted_; }
 
  private:
@@ -105,4 +105,4 @@ void splitOverlayRegions(const std::vector<RawRegion>& rawRegions,
                          std::vector<SplitDecision>* decisions,
                          std::vector<SplitRegionSummary>* summaries, RegionScratch* workBuffers);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

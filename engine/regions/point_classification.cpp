@@ -4,7 +4,7 @@
 
 #include "regions/excluded_rects.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 namespace {
 
@@ -177,4 +177,4 @@ void suppressStaticSeeds(PointClassification& current, const SampleGrid& grid,
   }
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/color_rule.h"
 #include "config/preprocess_settings.h"
 #include "regions/sample_grid.h"
-#include "scripting/color_rule.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 // One entry per grid point in every per-point vector.
 struct PointClassification {
@@ -45,4 +45,4 @@ void classifySamplePoints(const SampleGrid& grid, const uint8_t* pixels,
 void suppressStaticSeeds(PointClassification& current, const SampleGrid& grid,
                          const config::PreprocessSettings& settings);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -9,7 +9,7 @@
 #include "regions/region_tracks.h"
 #include "regions/ring_collection.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 namespace {
 
@@ -149,4 +149,4 @@ void runPreprocessPass(RegionAnalysisState& state, PreprocessPassResult& result,
   clock.lap(PassStage::Assemble);
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -4,13 +4,13 @@
 
 #include <vector>
 
+#include "common/color_rule.h"
+#include "common/frame_input.h"
 #include "config/preprocess_settings.h"
-#include "pipeline/frame_input.h"
 #include "regions/preprocess_pass_result.h"
 #include "regions/region_analysis_state.h"
-#include "scripting/color_rule.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 // Fills result (reset first) and updates state; never fails. A bad frame (no
 // pixels, a non-positive size, a row stride below 4 x width) gives an empty
@@ -22,4 +22,4 @@ void runPreprocessPass(RegionAnalysisState& state, PreprocessPassResult& result,
                        const std::vector<ColorRule>& evidenceRules, bool evidenceEnabled,
                        const std::vector<ColorRule>& ringRules);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "regions/active_region.h"
+#include "common/active_region.h"
 #include "regions/ring_fit.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 struct PreprocessPassResult {
   std::vector<ActiveRegion> regions;
@@ -18,4 +18,4 @@ struct PreprocessPassResult {
   std::vector<RingMatch> ringMatches;
 };
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -7,7 +7,7 @@
 
 #include "regions/excluded_rects.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 namespace {
 
@@ -58,13 +58,13 @@ Component growComponent(const SampleGrid& grid, const PointClassification& class
   return component;
 }
 
-engine::PixelRect componentBox(const Component& c, double hw, double hh, int frameWidth,
+PixelRect componentBox(const Component& c, double hw, double hh, int frameWidth,
                                int frameHeight) {
   return cellExpandedBox(c.minX, c.minY, c.maxX, c.maxY, hw, hh, frameWidth, frameHeight);
 }
 
 // The component's own pixel span, without the half-cell margins of its box.
-engine::PixelRect evidenceBoxOf(const Component& c, int frameWidth, int frameHeight) {
+PixelRect evidenceBoxOf(const Component& c, int frameWidth, int frameHeight) {
   const int x0 = std::clamp(c.minX, 0, frameWidth);
   const int y0 = std::clamp(c.minY, 0, frameHeight);
   const int x1 = std::min(c.maxX + 1, frameWidth);
@@ -73,7 +73,7 @@ engine::PixelRect evidenceBoxOf(const Component& c, int frameWidth, int frameHei
 }
 
 int countEvidenceIn(const SampleGrid& grid, const PointClassification& classification,
-                    const engine::PixelRect& box) {
+                    const PixelRect& box) {
   int count = 0;
   for (const int index : classification.evidenceIndices) {
     if (index < 0 || static_cast<size_t>(index) >= grid.x.size()) continue;
@@ -88,7 +88,7 @@ int clampToInt(double value, int limit) {
 
 }  // namespace
 
-engine::PixelRect cellExpandedBox(int minX, int minY, int maxX, int maxY, double halfCellWidth,
+PixelRect cellExpandedBox(int minX, int minY, int maxX, int maxY, double halfCellWidth,
                                   double halfCellHeight, int frameWidth, int frameHeight) {
   const int left = clampToInt(std::floor(minX - halfCellWidth), frameWidth);
   const int top = clampToInt(std::floor(minY - halfCellHeight), frameHeight);
@@ -162,7 +162,7 @@ void extractRawRegions(const SampleGrid& grid, const PointClassification& classi
   }
 }
 
-void setMeasuredBox(RawRegion& region, const engine::PixelRect& box, const BoxSupport& support) {
+void setMeasuredBox(RawRegion& region, const PixelRect& box, const BoxSupport& support) {
   region.x = box.x;
   region.y = box.y;
   region.w = box.width;
@@ -176,4 +176,4 @@ void setMeasuredBox(RawRegion& region, const engine::PixelRect& box, const BoxSu
       static_cast<double>(support.activePointCount) / std::max(1, support.samplePointCount);
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

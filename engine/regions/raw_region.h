@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "common/pixel_rect.h"
 #include "config/preprocess_settings.h"
-#include "pipeline/pixel_rect.h"
 #include "regions/box_support.h"
 #include "regions/point_classification.h"
 #include "regions/region_scratch.h"
 #include "regions/sample_grid.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 struct RawRegion {
   std::string id;  // "raw-<k>", k the 1-based position in this frame's raw list
@@ -30,13 +30,13 @@ struct RawRegion {
 
 // Gives the region the box and the point counts, density and support ratio measured
 // over it (the split pieces and merged unions are measured this way).
-void setMeasuredBox(RawRegion& region, const engine::PixelRect& box, const BoxSupport& support);
+void setMeasuredBox(RawRegion& region, const PixelRect& box, const BoxSupport& support);
 
 // Diagnostic note of one component of the regions stage; nothing depends on it.
 struct RawRegionDecision {
   int firstIndex = 0;
-  engine::PixelRect box;
-  engine::PixelRect evidenceBox;  // zero when the component failed the point gate
+  PixelRect box;
+  PixelRect evidenceBox;  // zero when the component failed the point gate
   int32_t samplePointCount = 0;
   int32_t evidencePointCount = 0;
   int32_t activePointCount = 0;
@@ -52,7 +52,7 @@ struct RawRegionDecision {
 // The pixel box of a group of grid points whose positions span minX..maxX and
 // minY..maxY: half a cell added on each side (plus the far pixel itself), clamped
 // to the frame.
-engine::PixelRect cellExpandedBox(int minX, int minY, int maxX, int maxY, double halfCellWidth,
+PixelRect cellExpandedBox(int minX, int minY, int maxX, int maxY, double halfCellWidth,
                                   double halfCellHeight, int frameWidth, int frameHeight);
 
 // decisions and buffers may be null; without buffers the stage uses its own.
@@ -61,4 +61,4 @@ void extractRawRegions(const SampleGrid& grid, const PointClassification& classi
                        int frameWidth, int frameHeight, std::vector<RawRegion>& rawRegions,
                        std::vector<RawRegionDecision>* decisions, RegionScratch* buffers);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

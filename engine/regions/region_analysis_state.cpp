@@ -1,6 +1,6 @@
 #include "regions/region_analysis_state.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 void RegionAnalysisState::reset() {
   lastTimestampMs = 0;
@@ -16,4 +16,4 @@ void RegionAnalysisState::reset() {
   gridKey = GridKey{};
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -16,7 +16,7 @@
 #include "regions/ring_fit.h"
 #include "regions/sample_grid.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 // Stage order of the pass, indexes into RegionAnalysisState::stageTimes.
 enum class PassStage {
@@ -35,7 +35,7 @@ struct GridKey {
 };
 
 struct RegionSnapshot {
-  engine::PixelRect box;
+  PixelRect box;
   int samplePointCount = 0;
   double supportRatio = 0.0;
 };
@@ -81,4 +81,4 @@ struct RegionAnalysisState {
   void reset();
 };
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

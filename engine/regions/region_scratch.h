@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 struct RegionScratch {
   std::vector<uint8_t> visited;  // one byte per grid point
@@ -17,4 +17,4 @@ struct RegionScratch {
   std::vector<int32_t> rowCounts;
 };
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

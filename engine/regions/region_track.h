@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string>
 
-#include "pipeline/pixel_rect.h"
+#include "common/pixel_rect.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 struct RegionTrack {
   std::string id;  // "track-<n>"
-  engine::PixelRect box;         // last matched region box
-  engine::PixelRect emittedBox;  // box of the last emission or suppressed emission
+  PixelRect box;         // last matched region box
+  PixelRect emittedBox;  // box of the last emission or suppressed emission
   int32_t stableFrameCount = 0;
   int32_t missingFrameCount = 0;  // frames since the last match
   std::string state;              // "active" or "reconfirming"
@@ -26,4 +26,4 @@ struct RegionTrack {
   double supportRatio = 0.0;
 };
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

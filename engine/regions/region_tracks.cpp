@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/box_overlap.h"
 #include "regions/box_support.h"
 #include "regions/excluded_rects.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 namespace {
 
@@ -18,11 +19,11 @@ constexpr double kInsideEmittedMin = 0.9;
 constexpr const char* kStateActive = "active";
 constexpr const char* kStateReconfirming = "reconfirming";
 
-int64_t areaOf(const engine::PixelRect& r) {
+int64_t areaOf(const PixelRect& r) {
   return std::max<int64_t>(0, r.width) * std::max<int64_t>(0, r.height);
 }
 
-engine::PixelRect boxOf(const RawRegion& region) {
+PixelRect boxOf(const RawRegion& region) {
   return {region.x, region.y, region.w, region.h};
 }
 
@@ -32,16 +33,9 @@ struct Overlap {
   int64_t area() const { return width > 0 && height > 0 ? width * height : 0; }
 };
 
-Overlap overlapOf(const engine::PixelRect& a, const engine::PixelRect& b) {
+Overlap overlapOf(const PixelRect& a, const PixelRect& b) {
   return {std::min(int64_t{a.x} + a.width, int64_t{b.x} + b.width) - std::max(a.x, b.x),
           std::min(int64_t{a.y} + a.height, int64_t{b.y} + b.height) - std::max(a.y, b.y)};
-}
-
-double iouOf(const engine::PixelRect& a, const engine::PixelRect& b) {
-  const int64_t intersection = overlapOf(a, b).area();
-  if (intersection == 0) return 0.0;
-  return static_cast<double>(intersection) /
-         static_cast<double>(std::max<int64_t>(1, areaOf(a) + areaOf(b) - intersection));
 }
 
 // Share of a re-measured box's points that are active; 0 for a box without points.
@@ -51,7 +45,7 @@ double activeShare(const BoxSupport& support) {
 }
 
 // The region lies, all but a tenth, inside a larger box emitted before.
-bool liesInsideEmitted(const engine::PixelRect& region, const RegionTrack& track) {
+bool liesInsideEmitted(const PixelRect& region, const RegionTrack& track) {
   if (!track.hasEmittedBox) return false;
   const int64_t emittedArea = areaOf(track.emittedBox);
   const int64_t regionArea = areaOf(region);
@@ -64,7 +58,7 @@ bool liesInsideEmitted(const engine::PixelRect& region, const RegionTrack& track
 
 // The box and counts an emission carries.
 struct EmissionBox {
-  engine::PixelRect box;
+  PixelRect box;
   double supportRatio = 0.0;
   int32_t samplePointCount = 0;
   int32_t evidencePointCount = 0;
@@ -107,12 +101,12 @@ class TrackUpdate {
   EmissionBox emissionBoxFor(const RawRegion& region, const RegionTrack& track) const;
   void emitOrSuppress(size_t i, RegionTrack& track, const EmissionBox& emission);
   void decideEmission(size_t i, RegionTrack& track, bool wasStable, const EmissionBox& emission);
-  void sendExitProbe(RegionTrack& track, const engine::PixelRect& box);
-  void sendExitProbeIfOwed(RegionTrack& track, const engine::PixelRect& box);
+  void sendExitProbe(RegionTrack& track, const PixelRect& box);
+  void sendExitProbeIfOwed(RegionTrack& track, const PixelRect& box);
   void createTrack(size_t i);
   void missTrack(RegionTrack& track);
   void rebuildTrackList();
-  std::optional<BoxSupport> measureBox(const engine::PixelRect& box) const;
+  std::optional<BoxSupport> measureBox(const PixelRect& box) const;
   void note(int regionIndex, const RegionTrack& track, const char* reason) {
     if (diagnostics_ != nullptr) diagnostics_->decisions.push_back({regionIndex, track.id, reason});
   }
@@ -134,19 +128,19 @@ class TrackUpdate {
   size_t existingTracks_;  // tracks before this frame's new ones
 };
 
-std::optional<BoxSupport> TrackUpdate::measureBox(const engine::PixelRect& box) const {
+std::optional<BoxSupport> TrackUpdate::measureBox(const PixelRect& box) const {
   if (!measure_.present()) return std::nullopt;
   return measureBoxSupport(*measure_.grid, *measure_.classification, box, settings_);
 }
 
 // Later tracks win ties, so a track split off an older one keeps its region.
 int TrackUpdate::bestTrackFor(size_t i) {
-  const engine::PixelRect region = boxOf(regions_[i]);
+  const PixelRect region = boxOf(regions_[i]);
   int best = -1;
   double bestIou = 0.0;
   for (size_t j = 0; j < existingTracks_; ++j) {
     if (trackMatched_[j]) continue;
-    const double iou = iouOf(region, tracks_[j].box);
+    const double iou = intersectionOverUnion(region, tracks_[j].box);
     if (iou >= matchIouMin_ && iou >= bestIou) {
       best = static_cast<int>(j);
       bestIou = iou;
@@ -168,7 +162,7 @@ void TrackUpdate::matchRegion(size_t i) {
   regionUsed_[i] = true;
   if (consumeCovered(i, track)) return;
 
-  const engine::PixelRect box = boxOf(region);
+  const PixelRect box = boxOf(region);
   const bool wasStable = isHigh(region.supportRatio);
   const int64_t regionArea = areaOf(box);
   const int64_t trackArea = areaOf(track.box);
@@ -176,7 +170,7 @@ void TrackUpdate::matchRegion(size_t i) {
   const double areaChange =
       static_cast<double>(std::llabs(regionArea - trackArea)) / static_cast<double>(larger);
   const double overlapScore =
-      std::max(iouOf(box, track.box),
+      std::max(intersectionOverUnion(box, track.box),
                static_cast<double>(overlapOf(box, track.box).area()) / static_cast<double>(larger));
   const bool stableStep =
       areaChange <= settings_.stableAreaChangeMax && overlapScore >= matchIouMin_;
@@ -209,7 +203,7 @@ void TrackUpdate::matchRegion(size_t i) {
 // while that box has gone quiet: the cards there were taken away under cover of
 // something smaller, so the frame counts as a miss.
 bool TrackUpdate::consumeCovered(size_t i, RegionTrack& track) {
-  const engine::PixelRect box = boxOf(regions_[i]);
+  const PixelRect box = boxOf(regions_[i]);
   if (track.stableFrameCount < confirm_ || !liesInsideEmitted(box, track)) return false;
   double emittedSupport = 1.0;
   if (const std::optional<BoxSupport> support = measureBox(track.emittedBox)) {
@@ -268,7 +262,7 @@ void TrackUpdate::decideEmission(size_t i, RegionTrack& track, bool wasStable,
   }
 }
 
-void TrackUpdate::sendExitProbe(RegionTrack& track, const engine::PixelRect& box) {
+void TrackUpdate::sendExitProbe(RegionTrack& track, const PixelRect& box) {
   int32_t samplePoints = 0;
   int32_t evidencePoints = 0;
   if (const std::optional<BoxSupport> support = measureBox(box)) {
@@ -281,7 +275,7 @@ void TrackUpdate::sendExitProbe(RegionTrack& track, const engine::PixelRect& box
 }
 
 // One exit probe per emission, and none for a track a ring mark covers.
-void TrackUpdate::sendExitProbeIfOwed(RegionTrack& track, const engine::PixelRect& box) {
+void TrackUpdate::sendExitProbeIfOwed(RegionTrack& track, const PixelRect& box) {
   if (track.suppressedBy.empty() && track.emitted && !track.exitProbeSent && belowCap()) {
     sendExitProbe(track, box);
   }
@@ -310,7 +304,7 @@ void TrackUpdate::createTrack(size_t i) {
 void TrackUpdate::missTrack(RegionTrack& track) {
   ++track.missingFrameCount;
   track.matchedThisFrame = false;
-  const engine::PixelRect checkBox = track.hasEmittedBox ? track.emittedBox : track.box;
+  const PixelRect checkBox = track.hasEmittedBox ? track.emittedBox : track.box;
   track.suppressedBy = findCoveringRingRect(checkBox, ringRects_);
   sendExitProbeIfOwed(track, checkBox);
   track.alive = track.missingFrameCount <= settings_.missingGraceFrames;
@@ -338,7 +332,7 @@ void TrackUpdate::rebuildTrackList() {
 
 }  // namespace
 
-std::string findCoveringRingRect(const engine::PixelRect& box,
+std::string findCoveringRingRect(const PixelRect& box,
                                  const std::vector<NamedRect>* ringRects) {
   if (ringRects == nullptr) return {};
   const int64_t cx = int64_t{box.x} + box.width / 2;
@@ -354,7 +348,7 @@ std::string findCoveringRingRect(const engine::PixelRect& box,
 }
 
 void appendTrackRegion(std::vector<ActiveRegion>& activeRegions, const RegionTrack& track,
-                       const engine::PixelRect& box, double supportRatio,
+                       const PixelRect& box, double supportRatio,
                        int32_t stableFrameCount, const std::string& recordState,
                        int32_t samplePointCount, int32_t evidencePointCount) {
   ActiveRegion region;
@@ -384,4 +378,4 @@ void updateRegionTracks(std::vector<RegionTrack>& tracks, int& nextTrackId,
       .run();
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "common/active_region.h"
+#include "common/pixel_rect.h"
 #include "config/preprocess_settings.h"
-#include "pipeline/pixel_rect.h"
-#include "regions/active_region.h"
 #include "regions/point_classification.h"
 #include "regions/raw_region.h"
 #include "regions/region_track.h"
 #include "regions/ring_fit.h"
 #include "regions/sample_grid.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 // What boxes are re-measured on; with either pointer null nothing is re-measured.
 struct GridAndClassification {
@@ -46,11 +46,11 @@ struct TrackDiagnostics {
 
 // Name of the first ring rectangle that holds the box centre or covers at least
 // half of the box; empty when none does or there are none.
-std::string findCoveringRingRect(const engine::PixelRect& box,
+std::string findCoveringRingRect(const PixelRect& box,
                                  const std::vector<NamedRect>* ringRects);
 
 void appendTrackRegion(std::vector<ActiveRegion>& activeRegions, const RegionTrack& track,
-                       const engine::PixelRect& box, double supportRatio,
+                       const PixelRect& box, double supportRatio,
                        int32_t stableFrameCount, const std::string& recordState,
                        int32_t samplePointCount, int32_t evidencePointCount);
 
@@ -64,4 +64,4 @@ void updateRegionTracks(std::vector<RegionTrack>& tracks, int& nextTrackId,
                         GridAndClassification measure, const std::vector<NamedRect>* ringRects,
                         TrackDiagnostics* diagnostics);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

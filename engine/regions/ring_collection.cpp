@@ -4,7 +4,7 @@
 
 #include "regions/excluded_rects.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 namespace {
 
@@ -77,4 +77,4 @@ void collectRingComponents(const SampleGrid& grid, const PointClassification& cu
   }
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "common/color_rule.h"
 #include "config/preprocess_settings.h"
 #include "regions/point_classification.h"
 #include "regions/ring_fit.h"
 #include "regions/sample_grid.h"
-#include "scripting/color_rule.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 // Working storage of the ring stage, reused across frames.
 struct RingScratch {
@@ -31,4 +31,4 @@ void collectRingComponents(const SampleGrid& grid, const PointClassification& cu
                            const std::vector<ColorRule>& ringRules, int frameWidth,
                            int frameHeight, RingScratch& scratch);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 namespace {
 
@@ -107,7 +107,7 @@ ProbeCell probeCell(const CircleFit& fit, double theta, double rho, int columns,
   return cell;
 }
 
-engine::PixelRect ringBox(const CircleFit& fit, double cellW, double cellH, int frameWidth,
+PixelRect ringBox(const CircleFit& fit, double cellW, double cellH, int frameWidth,
                   int frameHeight) {
   const double k = fit.radius + 5.0;
   auto clampTo = [](double value, int limit) {
@@ -310,4 +310,4 @@ RingFitResult fitGlobalRings(RingFitState& ringState,
   return result;
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

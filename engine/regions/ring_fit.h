@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/pixel_rect.h"
+#include "common/pixel_rect.h"
 #include "regions/point_classification.h"
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 // Ring numbers keep counting across frames until the analysis is reset.
 struct RingFitState {
@@ -47,7 +47,7 @@ struct RingProbe {
 struct RingMatch {
   std::string ruleId;  // the cluster's name, or the ring id when it has none
   std::string id;      // "global-ring-<n>"
-  engine::PixelRect box;
+  PixelRect box;
   int ringSamples = 32;
   int ringHits = 0;
   int halfSamples = 32;
@@ -59,7 +59,7 @@ struct RingMatch {
 
 struct NamedRect {
   std::string name;
-  engine::PixelRect box;
+  PixelRect box;
 };
 
 struct RingFitResult {
@@ -87,4 +87,4 @@ RingFitResult fitGlobalRings(RingFitState& ringState,
                              const PointClassification& current, int columns, int rows,
                              int frameWidth, int frameHeight);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

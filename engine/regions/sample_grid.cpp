@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 namespace {
 
@@ -54,4 +54,4 @@ SampleGrid buildSampleGrid(int width, int height, int longSidePoints, int rowStr
   return grid;
 }
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

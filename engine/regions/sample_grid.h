@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tallyrig::preprocess {
+namespace tallyrig::regions {
 
 // Points in row-major order (index = row * columns + column); odd rows are
 // shifted right by half a cell.
@@ -24,4 +24,4 @@ struct SampleGrid {
 // frame too thin to hold one row of them.
 SampleGrid buildSampleGrid(int width, int height, int longSidePoints, int rowStride);
 
-}  // namespace tallyrig::preprocess
+}  // namespace tallyrig::regions

@@ -11,15 +11,15 @@
 #include "api/engine_handle.h"
 #include "api/engine_test_support.h"
 #include "api/ocr_business_engine_config.h"
-#include "recognition/ocr_embedded_models.h"
-#include "scripting/business_engine.h"
+#include "recognition/text/ocr_embedded_models.h"
 #include "tallyrig.h"
+#include "tracking/business_engine.h"
 
 namespace {
 
-using tallyrig::business::BusinessFrameRequest;
-using tallyrig::business::BusinessStepResult;
-using tallyrig::business::LuaValue;
+using tallyrig::tracking::BusinessFrameRequest;
+using tallyrig::tracking::BusinessStepResult;
+using tallyrig::lua::LuaValue;
 using tallyrig::testing::EngineState;
 using tallyrig::testing::feedText;
 using tallyrig::testing::lastError;
@@ -40,7 +40,7 @@ std::string refusal(const std::string& message, const std::string& detail) {
 }
 
 // One card-tracking step as a frame of the pipeline would run it.
-BusinessStepResult step(tallyrig::engine::EngineHandle& handle) {
+BusinessStepResult step(tallyrig::api::EngineHandle& handle) {
   BusinessFrameRequest request;
   request.imageWidth = 1280;
   request.imageHeight = 720;
@@ -54,9 +54,9 @@ const LuaValue& member(const LuaValue& value, const char* key) {
 }
 
 TEST(OcrBusinessEngineConfig, EveryHookSharesTheReader) {
-  auto reader = std::make_shared<tallyrig::ocr::OcrService>(tallyrig::engine::makeEmbeddedOcrModelSource());
+  auto reader = std::make_shared<tallyrig::text::OcrService>(tallyrig::text::makeEmbeddedOcrModelSource());
   {
-    const auto config = tallyrig::engine::makeOcrBusinessEngineConfig(reader);
+    const auto config = tallyrig::api::makeOcrBusinessEngineConfig(reader);
     EXPECT_EQ(config.instructionLimit, 1'000'000);
     EXPECT_EQ(config.ocrService, reader);
     EXPECT_FALSE(config.hooks.log);
@@ -72,20 +72,20 @@ TEST(OcrBusinessEngineConfig, EveryHookSharesTheReader) {
 }
 
 TEST(OcrBusinessEngineConfig, WithoutAReaderTheHooksAnswerFalse) {
-  const auto config = tallyrig::engine::makeOcrBusinessEngineConfig(nullptr);
+  const auto config = tallyrig::api::makeOcrBusinessEngineConfig(nullptr);
   EXPECT_FALSE(config.hooks.performOcrAvailable());
   EXPECT_FALSE(config.hooks.performOcr({"出牌"}, LuaValue()));
-  const tallyrig::preprocess::FrameInput frame{};
+  const tallyrig::FrameInput frame{};
   config.frameObserver(&frame);
 }
 
 TEST(OcrBusinessEngineConfig, TheHandleReleasesTheReaderWithTheBusinessEngine) {
-  std::weak_ptr<tallyrig::ocr::OcrService> reader;
+  std::weak_ptr<tallyrig::text::OcrService> reader;
   {
     auto engine = makeEngine(EngineState::Initialised);
     reader = engine->ocrService;
     EXPECT_GT(reader.use_count(), 1);
-    const auto hooks = tallyrig::engine::makeOcrBusinessEngineConfig(engine->ocrService).hooks;
+    const auto hooks = tallyrig::api::makeOcrBusinessEngineConfig(engine->ocrService).hooks;
     EXPECT_EQ(hooks.performOcrAvailable(), engine->ocrService->isAvailable());
   }
   EXPECT_TRUE(reader.expired());

@@ -9,8 +9,8 @@
 
 namespace {
 
-using tallyrig::engine::FrameResult;
-using tallyrig::engine::serializeFrameResult;
+using tallyrig::pipeline::FrameResult;
+using tallyrig::api::serializeFrameResult;
 using Json = nlohmann::ordered_json;
 
 Json written(const FrameResult& result) { return Json::parse(serializeFrameResult(result)); }
@@ -69,8 +69,8 @@ TEST(FrameResultWriter, PlanRegionsAndNumbers) {
   result.routeKey = "packed_640";
   result.maxRoiUpscale = 1e-05;
   result.overlaySplit = 1;
-  tallyrig::preprocess::ActiveRegion bare{"region-1", "", 1, 2, 3, 4, 0.5, 2, "active", 40, 0, "", ""};
-  tallyrig::preprocess::ActiveRegion full{"dealer_hand", "track-2", 5, 6, 7, 8,
+  tallyrig::ActiveRegion bare{"region-1", "", 1, 2, 3, 4, 0.5, 2, "active", 40, 0, "", ""};
+  tallyrig::ActiveRegion full{"dealer_hand", "track-2", 5, 6, 7, 8,
                                           std::numeric_limits<double>::infinity(), 1, "active", 9, 3,
                                           "hand_active_region_1fps", "dealer_hand"};
   result.preprocess.regions = {bare, full};

@@ -11,12 +11,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include "api/engine_handle.h"
-#include "recognition/card_labels.h"
+#include "recognition/detector/card_labels.h"
 #include "tallyrig.h"
 
 namespace {
-using tallyrig::engine::EngineHandle;
-using tallyrig::inference::ModelRouteKind;
+using tallyrig::api::EngineHandle;
+using tallyrig::detector::ModelRouteKind;
 
 // A successful init must leave the handle's detector with the three embedded
 // routes: a generated packed canvas (tests/data/cards) comes back with its cards.
@@ -35,12 +35,12 @@ TEST(InitDetector, InitLoadsTheEmbeddedRoutesIntoTheHandlesDetector) {
   std::set<std::string> expected;
   for (const auto& entry : nlohmann::json::parse(labelFile)) expected.insert(entry.at("label").get<std::string>());
 
-  const tallyrig::preprocess::FrameInput frame{rgba.data, rgba.cols, rgba.rows, static_cast<int32_t>(rgba.step), 100};
+  const tallyrig::FrameInput frame{rgba.data, rgba.cols, rgba.rows, static_cast<int32_t>(rgba.step), 100};
   const auto result = handle->detector->detect(frame, ModelRouteKind::Packed320, nullptr);
   EXPECT_EQ(result.routeKind, ModelRouteKind::Packed320);
   ASSERT_FALSE(result.detections.empty());
   for (const auto& d : result.detections) {
-    EXPECT_TRUE(expected.count(tallyrig::inference::cardLabelOf(d.classId))) << tallyrig::inference::cardLabelOf(d.classId);
+    EXPECT_TRUE(expected.count(tallyrig::detector::cardLabelOf(d.classId))) << tallyrig::detector::cardLabelOf(d.classId);
   }
 }
 

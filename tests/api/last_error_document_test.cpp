@@ -5,8 +5,8 @@
 
 namespace {
 
-using tallyrig::engine::escapeErrorText;
-using tallyrig::engine::formatErrorDocument;
+using tallyrig::api::escapeErrorText;
+using tallyrig::api::formatErrorDocument;
 
 TEST(LastErrorDocument, EscapesBackslashQuoteAndControlBytesOnly) {
   struct Case {
@@ -35,9 +35,9 @@ TEST(LastErrorDocument, IsOneLineInFixedOrder) {
 }
 
 TEST(LastErrorDocument, ReplacesTheWholePreviousDocument) {
-  tallyrig::engine::EngineHandle handle;
-  tallyrig::engine::setLastError(handle, 7, "invalid_frame", "a much longer detail than the next one");
-  tallyrig::engine::setLastError(handle, 1, "not_initialized", "x");
+  tallyrig::api::EngineHandle handle;
+  tallyrig::api::setLastError(handle, 7, "invalid_frame", "a much longer detail than the next one");
+  tallyrig::api::setLastError(handle, 1, "not_initialized", "x");
   EXPECT_EQ(handle.lastError, R"({"code":1,"message":"not_initialized","detail":"x"})");
 }
 

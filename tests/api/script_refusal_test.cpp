@@ -11,12 +11,12 @@
 
 #include "api/engine_handle.h"
 #include "api/engine_test_support.h"
-#include "scripting/preprocess_rules_engine.h"
+#include "prepro/preprocess_rules_engine.h"
 #include "tallyrig.h"
 
 namespace {
 
-using tallyrig::preprocess::PreprocessRulesEngine;
+using tallyrig::prepro::PreprocessRulesEngine;
 using tallyrig::testing::EngineState;
 using tallyrig::testing::feedText;
 using tallyrig::testing::lastError;
@@ -138,13 +138,13 @@ TEST(ScriptRefusal, ThePreprocessingScriptSeesTheGameAsTheDocumentGivesIt) {
 // for that.
 class BrokenBuiltinPreprocessing {
  public:
-  explicit BrokenBuiltinPreprocessing(tallyrig::engine::EngineHandle& handle) : handle_(handle) {
+  explicit BrokenBuiltinPreprocessing(tallyrig::api::EngineHandle& handle) : handle_(handle) {
     kept_ = std::exchange(handle_.preprocessEngine, std::make_unique<PreprocessRulesEngine>("", "function main("));
   }
   ~BrokenBuiltinPreprocessing() { handle_.preprocessEngine = std::move(kept_); }
 
  private:
-  tallyrig::engine::EngineHandle& handle_;
+  tallyrig::api::EngineHandle& handle_;
   std::unique_ptr<PreprocessRulesEngine> kept_;
 };
 

@@ -13,7 +13,7 @@ namespace {
 using tallyrig::config::GameConfig;
 using tallyrig::config::parseColorRuleList;
 using tallyrig::config::parseEngineConfig;
-using tallyrig::preprocess::ColorRule;
+using tallyrig::ColorRule;
 
 void expectNoBounds(const ColorRule& rule) {
   EXPECT_EQ(rule.id, "");

@@ -241,9 +241,9 @@ TEST(GameConfig, RuntimeSections) {
   EXPECT_FALSE(suit.dealer_hand_scan_right.has_value());
   EXPECT_FALSE(config.capabilityCardSuit);
   EXPECT_TRUE(config.capabilityWildJoker);
-  const auto resolved = tallyrig::preprocess::resolveCardSuitSettings(
+  const auto resolved = tallyrig::config::resolveCardSuitSettings(
       suit, config.gameName, config.gameMode,
-      tallyrig::preprocess::compatibilityCardSuitSettings(config.gameName, config.gameMode));
+      tallyrig::config::compatibilityCardSuitSettings(config.gameName, config.gameMode));
   EXPECT_EQ(resolved.max_mse_exclusive, 225.0);
 
   const auto empty = parseEngineConfig(R"({"runtimeConfig": {"card_suit": {}, "confirmation": {"min_confirm_votes": 2.0}}})");

@@ -4,7 +4,7 @@
 
 namespace {
 
-using tallyrig::engine::ConfirmationTracker;
+using tallyrig::pipeline::ConfirmationTracker;
 
 constexpr int64_t kMinute = 60000;
 
@@ -75,7 +75,7 @@ TEST(ConfirmationTracker, ConfigureAndResetDropTheMeasuredMinutes) {
   tracker.recordInference(1, 200, 20);
   ASSERT_EQ(tracker.settings().minConfirmVotes, 2);
 
-  tallyrig::business::ConfirmationSettings configured;
+  tallyrig::tracking::ConfirmationSettings configured;
   configured.minConfirmVotes = 3;
   configured.reason = "from_game";
   tracker.configure(configured);

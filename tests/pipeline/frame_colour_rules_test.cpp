@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "config/game_config.h"
+#include "pipeline/frame_colour_rules.h"
 #include "pipeline/pipeline_orchestrator.h"
+#include "prepro/preprocess_native_params.h"
 #include "regions/hand_rule_selection.h"
 
 namespace {
 
 using tallyrig::config::GameConfig;
-using tallyrig::engine::PipelineOrchestrator;
-using tallyrig::preprocess::ActiveRegionColorRules;
-using tallyrig::preprocess::ColorRule;
+using tallyrig::pipeline::PipelineOrchestrator;
+using tallyrig::config::ActiveRegionColorRules;
+using tallyrig::ColorRule;
 
 ColorRule rule(const std::string& id, int32_t low, int32_t high) {
   ColorRule r;
@@ -71,7 +73,7 @@ TEST(UniversalCandidates, IdsThatAreNotNumbersNameNoCandidate) {
   for (const char* id : {"config-universal-abc", "config-universal-", "config-universal-0x", "config-universal--1",
                          "config-universal-99999999999999999999999999", "config-universal- 0"}) {
     SCOPED_TRACE(id);
-    tallyrig::engine::UniversalCandidates result;
+    tallyrig::pipeline::UniversalCandidates result;
     EXPECT_NO_THROW(result = PipelineOrchestrator::buildUniversalCandidates(config, failed, {id}));
     EXPECT_TRUE(result.rules.empty());
   }
@@ -107,7 +109,7 @@ TEST(UniversalCandidates, GuandanUsesKeywordDirectRulesOnly) {
 }
 
 TEST(HandRuleSelection, ReasonsAndLists) {
-  using tallyrig::preprocess::HandRuleSelectionInput;
+  using tallyrig::regions::HandRuleSelectionInput;
   struct Case {
     HandRuleSelectionInput input;
     bool enabled;
@@ -125,7 +127,7 @@ TEST(HandRuleSelection, ReasonsAndLists) {
   };
   for (size_t index = 0; index < cases.size(); ++index) {
     SCOPED_TRACE(index);
-    const auto selection = tallyrig::preprocess::selectHandRuleKeywords(cases[index].input);
+    const auto selection = tallyrig::regions::selectHandRuleKeywords(cases[index].input);
     EXPECT_EQ(selection.enabled, cases[index].enabled);
     EXPECT_EQ(selection.reason, cases[index].reason);
     EXPECT_EQ(selection.selectedKeywords, cases[index].selected);

@@ -5,18 +5,16 @@
 #include <limits>
 #include <vector>
 
-#include "pipeline/black_frame.h"
+#include "config/norm_rect.h"
+#include "pipeline/black_screen_rule.h"
 #include "pipeline/block_area_mask.h"
-#include "pipeline/format_string.h"
 #include "pipeline/frame_rate_gate.h"
-#include "pipeline/game_kind.h"
-#include "pipeline/pixel_rect.h"
 
 namespace {
 
 using tallyrig::config::NormRect;
-using tallyrig::engine::PixelRect;
-using tallyrig::preprocess::FrameInput;
+using tallyrig::PixelRect;
+using tallyrig::FrameInput;
 
 // An RGBA picture filled with one grey value; rowStride may add padding.
 struct Picture {
@@ -41,7 +39,7 @@ TEST(BlockAreaMask, WithoutBlockAreasTheCallersFrameIsUsedAsIs) {
   Picture picture(4, 3, 16);
   std::vector<uint8_t> buffer;
   const FrameInput in = picture.frame(5);
-  const FrameInput out = tallyrig::engine::copyFrameMaskingBlockAreas(buffer, in, {});
+  const FrameInput out = tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, in, {});
   EXPECT_EQ(out.pixels, in.pixels);
   EXPECT_TRUE(buffer.empty());
 }
@@ -55,7 +53,7 @@ TEST(BlockAreaMask, UnusableFramesPassThroughUnmasked) {
   FrameInput nullPixels = picture.frame();
   nullPixels.pixels = nullptr;
   for (const FrameInput& in : {narrowStride, nullPixels}) {
-    EXPECT_EQ(tallyrig::engine::copyFrameMaskingBlockAreas(buffer, in, all).pixels, in.pixels);
+    EXPECT_EQ(tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, in, all).pixels, in.pixels);
   }
 }
 
@@ -65,7 +63,7 @@ TEST(BlockAreaMask, PaintsAreasBlackInACopyAndLeavesTheCallersPixels) {
   std::vector<uint8_t> buffer;
   // Columns 2..4 of rows 1..2, and an area outside the frame that paints nothing.
   const std::vector<NormRect> areas = {{0.2, 0.25, 0.3, 0.5}, {1.5, 0, 0.2, 1}};
-  const FrameInput out = tallyrig::engine::copyFrameMaskingBlockAreas(buffer, picture.frame(42), areas);
+  const FrameInput out = tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, picture.frame(42), areas);
   EXPECT_EQ(out.pixels, buffer.data());
   EXPECT_EQ(out.width, 10);
   EXPECT_EQ(out.height, 4);
@@ -82,7 +80,7 @@ TEST(BlockAreaMask, PaintsAreasBlackInACopyAndLeavesTheCallersPixels) {
   }
   EXPECT_EQ(picture.bytes, original);
 
-  const FrameInput whole = tallyrig::engine::copyFrameMaskingBlockAreas(buffer, picture.frame(), {{0, 0, 1, 1}});
+  const FrameInput whole = tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, picture.frame(), {{0, 0, 1, 1}});
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 10; ++x) EXPECT_TRUE(isOpaqueBlack(pixelAt(whole, x, y)));
   }
@@ -96,7 +94,7 @@ TEST(BlockAreaMask, ReadsOnlyTheBytesAViewIntoALargerPictureOwns) {
   std::vector<uint8_t> view(owned, 77);
   std::vector<uint8_t> buffer;
   const FrameInput in{view.data(), width, height, rowStride, 0};
-  const FrameInput out = tallyrig::engine::copyFrameMaskingBlockAreas(buffer, in, {{0.8, 0.0, 0.2, 1.0}});
+  const FrameInput out = tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, in, {{0.8, 0.0, 0.2, 1.0}});
   EXPECT_EQ(buffer.size(), owned);
   EXPECT_TRUE(isOpaqueBlack(pixelAt(out, 4, 2)));
   EXPECT_EQ(pixelAt(out, 3, 2)[0], 77);
@@ -107,10 +105,10 @@ TEST(BlockAreaMask, BufferIsReusedAcrossFrames) {
   Picture picture(8, 8, 32);
   std::vector<uint8_t> buffer;
   const std::vector<NormRect> areas = {{0, 0, 0.5, 0.5}};
-  const uint8_t* first = tallyrig::engine::copyFrameMaskingBlockAreas(buffer, picture.frame(), areas).pixels;
+  const uint8_t* first = tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, picture.frame(), areas).pixels;
   Picture smaller(4, 4, 16);
-  tallyrig::engine::copyFrameMaskingBlockAreas(buffer, smaller.frame(), areas);
-  const uint8_t* again = tallyrig::engine::copyFrameMaskingBlockAreas(buffer, picture.frame(), areas).pixels;
+  tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, smaller.frame(), areas);
+  const uint8_t* again = tallyrig::pipeline::copyFrameMaskingBlockAreas(buffer, picture.frame(), areas).pixels;
   EXPECT_EQ(first, again);
 }
 
@@ -126,7 +124,7 @@ TEST(FrameRateGate, FifteenPerSecondGrid) {
   };
   int64_t nextDue = 0;
   for (const Step& s : steps) {
-    EXPECT_EQ(tallyrig::engine::isCadenceDue(nextDue, 15, s.nowMs), s.due) << s.nowMs;
+    EXPECT_EQ(tallyrig::pipeline::isCadenceDue(nextDue, 15, s.nowMs), s.due) << s.nowMs;
     EXPECT_EQ(nextDue, s.nextDueAfter) << s.nowMs;
   }
 }
@@ -134,58 +132,23 @@ TEST(FrameRateGate, FifteenPerSecondGrid) {
 TEST(FrameRateGate, RatesOutsideOneToAThousandLetEveryFrameThrough) {
   for (int32_t fps : {0, -5, 1001}) {
     int64_t nextDue = 500;
-    EXPECT_TRUE(tallyrig::engine::isCadenceDue(nextDue, fps, 10)) << fps;
+    EXPECT_TRUE(tallyrig::pipeline::isCadenceDue(nextDue, fps, 10)) << fps;
     EXPECT_EQ(nextDue, 500) << fps;
   }
   int64_t nextDue = 0;
-  EXPECT_TRUE(tallyrig::engine::isCadenceDue(nextDue, 1000, 7));
+  EXPECT_TRUE(tallyrig::pipeline::isCadenceDue(nextDue, 1000, 7));
   EXPECT_EQ(nextDue, 8);
 }
 
 TEST(FrameRateGate, LargestTimestampsDoNotWrapAround) {
   const int64_t largest = std::numeric_limits<int64_t>::max();
   int64_t nextDue = 0;
-  EXPECT_TRUE(tallyrig::engine::isCadenceDue(nextDue, 15, largest - 10));
+  EXPECT_TRUE(tallyrig::pipeline::isCadenceDue(nextDue, 15, largest - 10));
   EXPECT_EQ(nextDue, largest);
-  EXPECT_FALSE(tallyrig::engine::isCadenceDue(nextDue, 15, largest - 1));
+  EXPECT_FALSE(tallyrig::pipeline::isCadenceDue(nextDue, 15, largest - 1));
   int64_t early = 0;
-  EXPECT_FALSE(tallyrig::engine::isCadenceDue(early, 15, std::numeric_limits<int64_t>::min()));
+  EXPECT_FALSE(tallyrig::pipeline::isCadenceDue(early, 15, std::numeric_limits<int64_t>::min()));
   EXPECT_EQ(early, 0);
-}
-
-void expectRect(const PixelRect& actual, PixelRect expected) {
-  EXPECT_EQ(actual.x, expected.x);
-  EXPECT_EQ(actual.y, expected.y);
-  EXPECT_EQ(actual.width, expected.width);
-  EXPECT_EQ(actual.height, expected.height);
-}
-
-TEST(PixelRects, TruncatingAndFloorCeilConversions) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case {
-    const char* name;
-    NormRect rect;
-    PixelRect truncated;
-    PixelRect floorCeil;
-  };
-  const Case cases[] = {
-      {"example", {0.0625, 0.25, 0.25, 0.5}, {62, 125, 250, 250}, {62, 125, 251, 250}},
-      {"past the right edge", {0.9, 0, 0.2, 1}, {900, 0, 100, 500}, {900, 0, 100, 500}},
-      {"zero width", {0.5, 0.5, 0, 0.1}, {500, 250, 0, 50}, {500, 250, 0, 50}},
-      {"outside", {1.5, 2.0, 0.5, 0.5}, {1000, 500, 0, 0}, {1000, 500, 0, 0}},
-      {"negative corner", {-0.1, -0.2, 0.3, 0.4}, {0, 0, 200, 100}, {0, 0, 200, 100}},
-      {"huge size", {0.1, 0.1, 1e10, 1e10}, {100, 50, 900, 450}, {100, 50, 900, 450}},
-      {"huge corner", {1e10, -1e10, 1e10, 2e10}, {1000, 0, 0, 500}, {1000, 0, 0, 500}},
-      {"huge negative size", {0.5, 0.5, -1e10, -1e10}, {500, 250, -500, -250}, {500, 250, -500, -250}},
-      {"infinite", {0, 0, inf, inf}, {0, 0, 1000, 500}, {0, 0, 1000, 500}},
-      {"not a number", {nan, nan, 0.5, 0.5}, {0, 0, 0, 0}, {0, 0, 0, 0}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    expectRect(tallyrig::engine::toPixelRect(c.rect, 1000, 500), c.truncated);
-    expectRect(tallyrig::engine::toPixelRectFloorCeil(c.rect, 1000, 500), c.floorCeil);
-  }
 }
 
 TEST(MostlyBlackFrame, DecidesAtThe3482ndDarkSample) {
@@ -198,10 +161,10 @@ TEST(MostlyBlackFrame, DecidesAtThe3482ndDarkSample) {
     }
     return picture;
   };
-  EXPECT_FALSE(tallyrig::engine::isMostlyBlackFrame(frameWithDarkSamples(3481).frame()));
-  EXPECT_TRUE(tallyrig::engine::isMostlyBlackFrame(frameWithDarkSamples(3482).frame()));
-  EXPECT_TRUE(tallyrig::engine::isMostlyBlackFrame(frameWithDarkSamples(4096).frame()));
-  EXPECT_FALSE(tallyrig::engine::isMostlyBlackFrame(frameWithDarkSamples(0).frame()));
+  EXPECT_FALSE(tallyrig::pipeline::isMostlyBlackFrame(frameWithDarkSamples(3481).frame()));
+  EXPECT_TRUE(tallyrig::pipeline::isMostlyBlackFrame(frameWithDarkSamples(3482).frame()));
+  EXPECT_TRUE(tallyrig::pipeline::isMostlyBlackFrame(frameWithDarkSamples(4096).frame()));
+  EXPECT_FALSE(tallyrig::pipeline::isMostlyBlackFrame(frameWithDarkSamples(0).frame()));
 }
 
 TEST(MostlyBlackFrame, LuminanceThresholdAndUnusableFrames) {
@@ -217,7 +180,7 @@ TEST(MostlyBlackFrame, LuminanceThresholdAndUnusableFrames) {
     for (size_t i = 0; i < picture.bytes.size(); i += 4) {
       picture.bytes[i] = c.r, picture.bytes[i + 1] = c.g, picture.bytes[i + 2] = c.b, picture.bytes[i + 3] = 77;
     }
-    EXPECT_EQ(tallyrig::engine::isMostlyBlackFrame(picture.frame()), c.black)
+    EXPECT_EQ(tallyrig::pipeline::isMostlyBlackFrame(picture.frame()), c.black)
         << int(c.r) << "," << int(c.g) << "," << int(c.b);
   }
   Picture black(8, 8, 32, 0);
@@ -228,28 +191,10 @@ TEST(MostlyBlackFrame, LuminanceThresholdAndUnusableFrames) {
   FrameInput noWidth = black.frame();
   noWidth.width = 0;
   for (const FrameInput& frame : {zeroStride, noPixels, noWidth}) {
-    EXPECT_FALSE(tallyrig::engine::isMostlyBlackFrame(frame));
+    EXPECT_FALSE(tallyrig::pipeline::isMostlyBlackFrame(frame));
   }
   // Frames smaller than the grid sample some pixels more than once.
-  EXPECT_TRUE(tallyrig::engine::isMostlyBlackFrame(black.frame()));
-}
-
-TEST(FormatString, FormatsAndDropsTrailingLineEnds) {
-  EXPECT_EQ(tallyrig::engine::formatString("f=%lld n=%zu %s|", 12LL, size_t{3}, "x"), "f=12 n=3 x|");
-  EXPECT_EQ(tallyrig::engine::formatString("line\r\n\n"), "line");
-  EXPECT_EQ(tallyrig::engine::formatString("a\nb\n"), "a\nb");
-  EXPECT_EQ(tallyrig::engine::formatString("%s", ""), "");
-  const std::string longText(5000, 'z');
-  EXPECT_EQ(tallyrig::engine::formatString("<%s>", longText.c_str()), "<" + longText + ">");
-  EXPECT_EQ(tallyrig::engine::formatString(nullptr), "");
-}
-
-TEST(GameKind, GanDengYanIsAByteSubstringOfNameOrMode) {
-  EXPECT_TRUE(tallyrig::engine::isGanDengYanGame("干瞪眼", ""));
-  EXPECT_TRUE(tallyrig::engine::isGanDengYanGame("", "经典干瞪眼模式"));
-  EXPECT_FALSE(tallyrig::engine::isGanDengYanGame("", ""));
-  EXPECT_FALSE(tallyrig::engine::isGanDengYanGame("干瞪", "眼"));
-  EXPECT_FALSE(tallyrig::engine::isGanDengYanGame("掼蛋", "standard"));
+  EXPECT_TRUE(tallyrig::pipeline::isMostlyBlackFrame(black.frame()));
 }
 
 }  // namespace

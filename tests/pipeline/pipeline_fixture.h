@@ -10,10 +10,10 @@
 
 #include "config/game_config.h"
 #include "pipeline/pipeline_orchestrator.h"
-#include "recognition/card_detector.h"
+#include "prepro/preprocess_rules_engine.h"
+#include "recognition/detector/card_detector.h"
 #include "regions/region_analysis_state.h"
-#include "scripting/business_engine.h"
-#include "scripting/preprocess_rules_engine.h"
+#include "tracking/business_engine.h"
 
 namespace pipeline_test {
 
@@ -46,21 +46,21 @@ struct PipelineUnderTest {
     pipeline.applyGameConfig(config);
   }
 
-  tallyrig::engine::FrameResult feed(int64_t timestampMs, int32_t width = 64, int32_t height = 36) {
+  tallyrig::pipeline::FrameResult feed(int64_t timestampMs, int32_t width = 64, int32_t height = 36) {
     if (pixels.size() != static_cast<size_t>(width) * height * 4) pixels.assign(static_cast<size_t>(width) * height * 4, 120);
-    tallyrig::engine::FrameResult out;
+    tallyrig::pipeline::FrameResult out;
     pipeline.processFrame(out, frameCounter, screenBlocked, config,
                           {pixels.data(), width, height, width * 4, timestampMs});
     return out;
   }
 
-  tallyrig::preprocess::RegionAnalysisState regionAnalysis;
-  std::unique_ptr<tallyrig::inference::CardDetector> detector = tallyrig::inference::CardDetector::create();
-  std::unique_ptr<tallyrig::business::BusinessEngine> business = tallyrig::business::createBusinessEngine({});
-  std::unique_ptr<tallyrig::preprocess::PreprocessRulesEngine> preprocess =
-      tallyrig::preprocess::createPreprocessRulesEngine("");
+  tallyrig::regions::RegionAnalysisState regionAnalysis;
+  std::unique_ptr<tallyrig::detector::CardDetector> detector = tallyrig::detector::CardDetector::create();
+  std::unique_ptr<tallyrig::tracking::BusinessEngine> business = tallyrig::tracking::createBusinessEngine({});
+  std::unique_ptr<tallyrig::prepro::PreprocessRulesEngine> preprocess =
+      tallyrig::prepro::createPreprocessRulesEngine("");
   int64_t nextFrameDueMs = 0;
-  tallyrig::engine::PipelineOrchestrator pipeline{&regionAnalysis,   detector.get(), business.get(),
+  tallyrig::pipeline::PipelineOrchestrator pipeline{&regionAnalysis,   detector.get(), business.get(),
                                                   preprocess.get(), &nextFrameDueMs, nullptr};
   tallyrig::config::GameConfig config;
   uint64_t frameCounter = 0;

@@ -16,7 +16,7 @@
 namespace {
 
 using pipeline_test::PipelineUnderTest;
-using tallyrig::engine::FrameResult;
+using tallyrig::pipeline::FrameResult;
 
 TEST(ProcessFrame, SkippedFramesAnswerCadenceSkippedAndRepeatTheNextIndex) {
   PipelineUnderTest under;
@@ -61,7 +61,7 @@ TEST(ProcessFrame, FrameDelayFollowsThePlannedRate) {
     if (c.rate > 0) {
       EXPECT_EQ(out.preprocessFps, c.rate);
     }
-    EXPECT_EQ(tallyrig::engine::nextFrameDelayForRate(c.rate), c.delay);
+    EXPECT_EQ(tallyrig::pipeline::nextFrameDelayForRate(c.rate), c.delay);
   }
 }
 
@@ -113,7 +113,7 @@ TEST(ProcessFrame, PlannerExitsAndTheirCodes) {
 }
 
 TEST(ProcessFrame, DetectionModeOfEveryPlanType) {
-  using tallyrig::engine::detectionModeForPlanType;
+  using tallyrig::pipeline::detectionModeForPlanType;
   EXPECT_EQ(detectionModeForPlanType("packed"), "packed");
   EXPECT_EQ(detectionModeForPlanType("packed_320"), "packed");
   EXPECT_EQ(detectionModeForPlanType("packed_640"), "packed");
@@ -166,12 +166,12 @@ TEST(ProcessFrame, FrameSizeChangeReopensTheGateButKeepsTheGame) {
 }
 
 TEST(ProcessFrame, AppliesTheGameBeforeTheFirstFrameWhenNobodyDid) {
-  tallyrig::preprocess::RegionAnalysisState regions;
-  auto detector = tallyrig::inference::CardDetector::create();
-  auto business = tallyrig::business::createBusinessEngine({});
-  auto preprocess = tallyrig::preprocess::createPreprocessRulesEngine("");
+  tallyrig::regions::RegionAnalysisState regions;
+  auto detector = tallyrig::detector::CardDetector::create();
+  auto business = tallyrig::tracking::createBusinessEngine({});
+  auto preprocess = tallyrig::prepro::createPreprocessRulesEngine("");
   int64_t due = 0;
-  tallyrig::engine::PipelineOrchestrator pipeline{&regions, detector.get(), business.get(), preprocess.get(), &due,
+  tallyrig::pipeline::PipelineOrchestrator pipeline{&regions, detector.get(), business.get(), preprocess.get(), &due,
                                                   nullptr};
   tallyrig::config::GameConfig config;
   config.areas = {{"dealerHand", {0.1, 0.6, 0.8, 0.3}}};
@@ -206,7 +206,7 @@ std::string tracesOfOneFrame(const char* traceValue, tallyrig::log::Severity thr
 TEST(ProcessFrame, DecideTracesUnderAnyValueOfTheSwitch) {
   const std::string lines = tracesOfOneFrame("0", tallyrig::log::Severity::Debug);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3) << lines;
-  EXPECT_NE(lines.find("[tallyrig::engine::PipelineOrchestrator::processFrame] [pre-own] f=0 normal=0 outcomes=0 |"),
+  EXPECT_NE(lines.find("[tallyrig::pipeline::PipelineOrchestrator::processFrame] [pre-own] f=0 normal=0 outcomes=0 |"),
             std::string::npos)
       << lines;
   EXPECT_NE(lines.find("[masks] f=0 active="), std::string::npos);

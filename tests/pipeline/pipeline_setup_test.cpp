@@ -4,13 +4,15 @@
 
 #include "pipeline/black_screen_rule.h"
 #include "pipeline/decide_trace.h"
+#include "recognition/planning/detector_input_plan.h"
+#include "tracking/business_frame_request.h"
 #include "pipeline_fixture.h"
 
 namespace {
 
 using pipeline_test::PipelineUnderTest;
 using tallyrig::config::GameConfig;
-using tallyrig::engine::PipelineOrchestrator;
+using tallyrig::pipeline::PipelineOrchestrator;
 
 GameConfig gameWithAreas(std::vector<tallyrig::config::AreaConfig> areas) {
   GameConfig config;
@@ -76,13 +78,13 @@ TEST(PipelineGameSetup, LaterAreaWinsAndNamesMapToSnakeCase) {
 TEST(PipelineGameSetup, AreasHitByDetectorTiles) {
   const std::map<std::string, tallyrig::config::NormRect> areas = {
       {"dealerHand", {0.0, 0.5, 0.5, 0.5}}, {"leftPlay", {0.5, 0.0, 0.5, 0.5}}, {"Unmapped", {0.0, 0.0, 0.25, 0.25}}};
-  const tallyrig::business::AreaNameMap names = {{"dealerHand", "dealer_hand"}};
-  tallyrig::preprocess::PlanTile inside;
+  const tallyrig::tracking::AreaNameMap names = {{"dealerHand", "dealer_hand"}};
+  tallyrig::planning::PlanTile inside;
   inside.srcX1 = 10, inside.srcY1 = 60, inside.srcX2 = 20, inside.srcY2 = 70;
-  tallyrig::preprocess::PlanTile touching;  // ends exactly where leftPlay begins
+  tallyrig::planning::PlanTile touching;  // ends exactly where leftPlay begins
   touching.srcX1 = 40, touching.srcY1 = 30, touching.srcX2 = 50, touching.srcY2 = 40;
   touching.areaType = "custom_area";
-  tallyrig::preprocess::PlanTile corner;
+  tallyrig::planning::PlanTile corner;
   corner.srcX1 = 0, corner.srcY1 = 0, corner.srcX2 = 5, corner.srcY2 = 5;
 
   EXPECT_EQ(PipelineOrchestrator::areasHitByDetections({inside, touching}, areas, names, 100, 100),
@@ -97,8 +99,8 @@ TEST(PipelineGameSetup, AreasHitByDetectorTiles) {
 TEST(PipelineGameSetup, DetectionModeHandOver) {
   PipelineUnderTest under(pipeline_test::kNoActivePlan, pipeline_test::kEmptyDisplay,
                           gameWithAreas({{"dealerHand", {0.0, 0.5, 0.5, 0.5}}}));
-  tallyrig::preprocess::DetectorInputPlan plan;
-  tallyrig::preprocess::PlanTile tile;
+  tallyrig::planning::DetectorInputPlan plan;
+  tallyrig::planning::PlanTile tile;
   tile.srcX1 = 10, tile.srcY1 = 60, tile.srcX2 = 20, tile.srcY2 = 70;
   plan.layout.tiles = {tile};
 
@@ -120,7 +122,7 @@ TEST(PipelineGameSetup, DetectionModeHandOver) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    tallyrig::business::BusinessFrameRequest request;
+    tallyrig::tracking::BusinessFrameRequest request;
     request.areas = under.pipeline.areaRects();
     request.imageWidth = 100;
     request.imageHeight = 100;
@@ -137,7 +139,7 @@ TEST(PipelineGameSetup, DetectionModeHandOver) {
 TEST(PipelineGameSetup, GameResetEmptiesWhatASizeChangeKeeps) {
   PipelineUnderTest under(pipeline_test::kNoActivePlan, R"({display = {played_cards = {next = {{"H3"}}}}})");
   under.feed(1000);
-  tallyrig::business::ConfirmationSettings configured{3, "from_game"};
+  tallyrig::tracking::ConfirmationSettings configured{3, "from_game"};
   under.pipeline.configureConfirmation(configured);
   ASSERT_TRUE(under.pipeline.playedHistoryKnown());
 
@@ -164,7 +166,7 @@ struct SampledFrame {
     }
   }
   std::vector<uint8_t> pixels;
-  tallyrig::preprocess::FrameInput view;
+  tallyrig::FrameInput view;
 };
 
 TEST(BlackScreenRule, StickyUntilAFrameWithCards) {
@@ -193,10 +195,10 @@ TEST(BlackScreenRule, StickyUntilAFrameWithCards) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    tallyrig::business::DisplayModel display;
+    tallyrig::tracking::DisplayModel display;
     display.screen_blocked = c.displayValue;
     bool blocked = c.blockedBefore;
-    tallyrig::engine::applyBlackScreenRule(c.cards, c.asks, c.frame->view, display, blocked);
+    tallyrig::pipeline::applyBlackScreenRule(c.cards, c.asks, c.frame->view, display, blocked);
     EXPECT_EQ(blocked, c.blockedAfter);
     EXPECT_EQ(display.screen_blocked, c.displayAfter);
   }
@@ -219,20 +221,20 @@ TEST(BlackScreenRule, TestsTheCallersFrameNotTheMaskedOne) {
 }
 
 TEST(DecideTrace, TextsOfTheThreeRecords) {
-  tallyrig::preprocess::ActiveRegion region;
+  tallyrig::ActiveRegion region;
   region.regionId = "region-1";
   region.recordState = "active";
   region.areaType = "dealer_hand";
   region.samplePointCount = 40;
   region.x = 1, region.y = 2, region.w = 3, region.h = 4;
-  EXPECT_EQ(tallyrig::engine::preMergeTraceText(7, {region}, {{"dealer_hand", true, 2}}),
+  EXPECT_EQ(tallyrig::pipeline::preMergeTraceText(7, {region}, {{"dealer_hand", true, 2}}),
             "[pre-own] f=7 normal=1 outcomes=1 | n[region-1,active,spp=40,1,2,3,4] o[dealer_hand,trig=1,regions=2]");
-  EXPECT_EQ(tallyrig::engine::decideTraceText(7, "packed", 35, {region}, true),
+  EXPECT_EQ(tallyrig::pipeline::decideTraceText(7, "packed", 35, {region}, true),
             "[decide] f=7 lua=packed minSpp=35 regions=1 eligible=1 | region-1[active,dealer_hand,spp=40,1,2,3,4]");
-  tallyrig::preprocess::PointClassification points;
+  tallyrig::regions::PointClassification points;
   points.active = {1, 0, 1};
   points.evidence = {0, 0, 1};
-  EXPECT_EQ(tallyrig::engine::masksTraceText(7, points, true), "[masks] f=7 active=2 evidence=1 applyToHand=1");
+  EXPECT_EQ(tallyrig::pipeline::masksTraceText(7, points, true), "[masks] f=7 active=2 evidence=1 applyToHand=1");
 }
 
 }  // namespace

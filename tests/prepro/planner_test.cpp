@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "prepro/preprocess_planner.h"
+#include "prepro/preprocess_rules_engine.h"
 #include "prepro_test_support.h"
-#include "scripting/preprocess_planner.h"
-#include "scripting/preprocess_rules_engine.h"
 
 namespace prepro_test {
 namespace {
 
-using tallyrig::preprocess::ActiveRegion;
-using tallyrig::preprocess::buildPlannerInput;
-using tallyrig::preprocess::createPreprocessRulesEngine;
-using tallyrig::preprocess::PlannerFrame;
-using tallyrig::preprocess::PreprocessGameContext;
-using tallyrig::preprocess::PreprocessPlan;
-using tallyrig::preprocess::PreprocessRulesEngine;
-using tallyrig::preprocess::readPreprocessPlan;
-using tallyrig::preprocess::runPreprocessPlanner;
+using tallyrig::ActiveRegion;
+using tallyrig::prepro::buildPlannerInput;
+using tallyrig::prepro::createPreprocessRulesEngine;
+using tallyrig::prepro::PlannerFrame;
+using tallyrig::prepro::PreprocessGameContext;
+using tallyrig::prepro::PreprocessPlan;
+using tallyrig::prepro::PreprocessRulesEngine;
+using tallyrig::prepro::readPreprocessPlan;
+using tallyrig::prepro::runPreprocessPlanner;
 
 ActiveRegion makeRegion(const std::string& id, int x, int y, int w, int h, int points) {
   ActiveRegion region;

@@ -10,17 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "scripting/lua_value.h"
-#include "scripting/lua_vm.h"
-#include "scripting/preprocess_rules_engine.h"
+#include "lua/lua_value.h"
+#include "lua/lua_vm.h"
+#include "prepro/preprocess_rules_engine.h"
 
 namespace prepro_test {
 
-using tallyrig::business::LuaCallResult;
-using tallyrig::business::LuaValue;
+using tallyrig::lua::LuaCallResult;
+using tallyrig::lua::LuaValue;
 
 inline LuaValue gameContext(const std::string& name, const std::string& mode) {
-  tallyrig::preprocess::PreprocessGameContext context;
+  tallyrig::prepro::PreprocessGameContext context;
   context.game_name = name;
   context.game_mode = mode;
   return context.toLuaValue();
@@ -33,8 +33,8 @@ inline LuaValue object(std::vector<LuaValue::Entry> members) {
 // The built-in script in the VM the rules engine would give it.
 class BuiltinScript {
  public:
-  BuiltinScript() : vm_(tallyrig::preprocess::createPreprocessVm()) {
-    const std::string_view text = tallyrig::preprocess::builtinPreprocessScript();
+  BuiltinScript() : vm_(tallyrig::prepro::createPreprocessVm()) {
+    const std::string_view text = tallyrig::prepro::builtinPreprocessScript();
     std::string error;
     loaded_ = vm_->setSource(text.data(), text.size(), &error);
     EXPECT_TRUE(loaded_) << error;
@@ -49,7 +49,7 @@ class BuiltinScript {
   bool hasFunction(const char* name) { return vm_->hasFunction(name); }
 
  private:
-  std::unique_ptr<tallyrig::business::LuaVm> vm_;
+  std::unique_ptr<tallyrig::lua::LuaVm> vm_;
   bool loaded_ = false;
 };
 

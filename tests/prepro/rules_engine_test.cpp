@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "prepro/preprocess_planner.h"
+#include "prepro/preprocess_rules_engine.h"
 #include "prepro_test_support.h"
-#include "scripting/preprocess_planner.h"
-#include "scripting/preprocess_rules_engine.h"
 
 namespace prepro_test {
 namespace {
 
-using tallyrig::preprocess::ActiveRegionColorRules;
-using tallyrig::preprocess::ColorRule;
-using tallyrig::preprocess::createPreprocessRulesEngine;
-using tallyrig::preprocess::kMaxPreprocessOverrideBytes;
-using tallyrig::preprocess::NativeParamsResult;
-using tallyrig::preprocess::PreprocessGameContext;
-using tallyrig::preprocess::PreprocessNativeParams;
-using tallyrig::preprocess::PreprocessRulesEngine;
+using tallyrig::config::ActiveRegionColorRules;
+using tallyrig::ColorRule;
+using tallyrig::prepro::createPreprocessRulesEngine;
+using tallyrig::prepro::kMaxPreprocessOverrideBytes;
+using tallyrig::prepro::NativeParamsResult;
+using tallyrig::prepro::PreprocessGameContext;
+using tallyrig::prepro::PreprocessNativeParams;
+using tallyrig::prepro::PreprocessRulesEngine;
 
 PreprocessGameContext game(const std::string& name, const std::string& mode = "") {
   PreprocessGameContext context;
@@ -61,14 +61,14 @@ TEST(PreprocessRulesEngine, CreatedWithTheBuiltinScript) {
   auto engine = createPreprocessRulesEngine("");
   EXPECT_TRUE(engine->isLoaded());
   EXPECT_TRUE(engine->usesBuiltinScript());
-  EXPECT_EQ(engine->scriptText(), tallyrig::preprocess::builtinPreprocessScript());
+  EXPECT_EQ(engine->scriptText(), tallyrig::prepro::builtinPreprocessScript());
   EXPECT_FALSE(engine->loadedNativeParams().valid);
   EXPECT_EQ(engine->gameContext().player_count, 4);
   EXPECT_EQ(engine->gameContext().deck_count, 1);
 }
 
 TEST(PreprocessRulesEngine, BuiltinScriptIsNotEmpty) {
-  EXPECT_GT(tallyrig::preprocess::builtinPreprocessScript().size(), 10000u);
+  EXPECT_GT(tallyrig::prepro::builtinPreprocessScript().size(), 10000u);
 }
 
 struct GameValues {
@@ -191,7 +191,7 @@ TEST(PreprocessRulesEngine, RejectedOverrideLeavesTheBuiltinScriptServing) {
     EXPECT_EQ(error, c.word);
     EXPECT_TRUE(engine->isLoaded());
     EXPECT_TRUE(engine->usesBuiltinScript());
-    EXPECT_EQ(engine->scriptText(), tallyrig::preprocess::builtinPreprocessScript());
+    EXPECT_EQ(engine->scriptText(), tallyrig::prepro::builtinPreprocessScript());
     EXPECT_FALSE(engine->loadedNativeParams().valid);
 
     // The built-in script answers the rest of the set-game and the frames.
@@ -200,7 +200,7 @@ TEST(PreprocessRulesEngine, RejectedOverrideLeavesTheBuiltinScriptServing) {
     EXPECT_EQ(engine->loadedNativeParams().min_region_sample_points, 90);
     engine->refreshForGame();
     EXPECT_EQ(engine->activeRegionColorRules().keyword_direct.rules.size(), 5u);
-    const auto plan = tallyrig::preprocess::runPreprocessPlanner(*engine, 1920, 1080, 1, 1000, {}, false);
+    const auto plan = tallyrig::prepro::runPreprocessPlanner(*engine, 1920, 1080, 1, 1000, {}, false);
     EXPECT_TRUE(plan.ok);
     EXPECT_EQ(plan.plan_type, "no_active");
   }

@@ -9,9 +9,10 @@
 
 namespace {
 
-using tallyrig::engine::PixelRect;
+using tallyrig::PixelRect;
 using tallyrig::testing::GridField;
-using namespace tallyrig::preprocess;
+using namespace tallyrig;
+using namespace tallyrig::regions;
 
 RawRegion box(const std::string& id, int x, int y, int w, int h) {
   RawRegion r;

@@ -8,9 +8,10 @@
 
 namespace {
 
-using tallyrig::engine::PixelRect;
+using tallyrig::PixelRect;
 using tallyrig::testing::GridField;
-using namespace tallyrig::preprocess;
+using namespace tallyrig;
+using namespace tallyrig::regions;
 
 RawRegion rawRegion(const std::string& id, PixelRect box, int samplePoints, double support) {
   RawRegion r;

@@ -6,10 +6,10 @@
 namespace {
 
 using tallyrig::config::PreprocessSettings;
-using tallyrig::preprocess::buildSampleGrid;
-using tallyrig::preprocess::ColorRule;
-using tallyrig::preprocess::PointClassification;
-using tallyrig::preprocess::SampleGrid;
+using tallyrig::regions::buildSampleGrid;
+using tallyrig::ColorRule;
+using tallyrig::regions::PointClassification;
+using tallyrig::regions::SampleGrid;
 using tallyrig::testing::Rgb;
 using tallyrig::testing::SyntheticFrame;
 
@@ -28,7 +28,7 @@ struct SmallTable {
   PointClassification current;
 
   void classify(double dt = kFrameDt) {
-    tallyrig::preprocess::classifySamplePoints(grid, frame.pixels(), settings, activeRules,
+    tallyrig::regions::classifySamplePoints(grid, frame.pixels(), settings, activeRules,
                                                evidenceRules, evidenceEnabled, dt, previous,
                                                current);
   }
@@ -61,7 +61,7 @@ TEST(PointClassification, ColourClassesAtTheirEdges) {
     t.paintPoint(3, 3, c.colour);
     t.classify();
     const int i = t.index(3, 3);
-    const bool white = tallyrig::preprocess::isNearWhite(c.colour.r, c.colour.g, c.colour.b);
+    const bool white = tallyrig::isNearWhite(c.colour.r, c.colour.g, c.colour.b);
     EXPECT_EQ(t.current.active[i] != 0, c.active || white)
         << int(c.colour.r) << "," << int(c.colour.g) << "," << int(c.colour.b);
     EXPECT_EQ(t.current.handCandidate[i] != 0, c.handCandidate || white)
@@ -77,7 +77,7 @@ TEST(PointClassification, ActiveRulesAndEvidence) {
   yellow.r_min = 200, yellow.r_max = 255, yellow.g_min = 180, yellow.g_max = 255;
   yellow.b_min = 0, yellow.b_max = 120;
   t.activeRules = {yellow};
-  t.evidenceRules = tallyrig::preprocess::defaultEvidenceRules();
+  t.evidenceRules = tallyrig::defaultEvidenceRules();
   t.paintPoint(1, 1, {230, 210, 90});
   t.paintPoint(2, 2, tallyrig::testing::kGlyphBlack);
   t.paintPoint(4, 2, tallyrig::testing::kGlyphBlack);
@@ -141,7 +141,7 @@ TEST(PointClassification, StaticSeedsAreSuppressedAfterHoldSeconds) {
     t.classify();
     ++frame;
     if (t.current.suppressionNeeded) {
-      tallyrig::preprocess::suppressStaticSeeds(t.current, t.grid, t.settings);
+      tallyrig::regions::suppressStaticSeeds(t.current, t.grid, t.settings);
       t.previous = t.current;
     }
   };
@@ -184,7 +184,7 @@ TEST(PointClassification, OldNeighboursAbovePropagationAgeGoWithTheComponent) {
   t.paintPoint(6, 5, tallyrig::testing::kCardWhite);
   for (int k = 0; k < 46; ++k) t.classify();  // (5,5) 5.016 s, (6,5) 3.036 s
   ASSERT_TRUE(t.current.suppressionNeeded);
-  tallyrig::preprocess::suppressStaticSeeds(t.current, t.grid, t.settings);
+  tallyrig::regions::suppressStaticSeeds(t.current, t.grid, t.settings);
   EXPECT_EQ(t.current.suppressed[t.index(5, 5)], 1);
   EXPECT_EQ(t.current.suppressed[t.index(6, 5)], 1);  // above 3.0 s
 }
@@ -196,7 +196,7 @@ TEST(PointClassification, SeparateComponentsAreNotSuppressedTogether) {
   t.paintPoint(1, 1, tallyrig::testing::kCardWhite);
   t.classify(3.05);  // (8,8) at 5.05 s; (1,1) at 3.05 s, old but on its own
   ASSERT_TRUE(t.current.suppressionNeeded);
-  tallyrig::preprocess::suppressStaticSeeds(t.current, t.grid, t.settings);
+  tallyrig::regions::suppressStaticSeeds(t.current, t.grid, t.settings);
   EXPECT_EQ(t.current.suppressed[t.index(8, 8)], 1);
   EXPECT_EQ(t.current.suppressed[t.index(1, 1)], 0);
   EXPECT_EQ(t.current.seed[t.index(1, 1)], 1);
@@ -236,9 +236,9 @@ TEST(PointClassification, SuppressionIgnoresMismatchedGrids) {
   t.current.ageSeconds.assign(t.current.ageSeconds.size(), 9.0);
   t.current.seed.assign(t.current.seed.size(), 1);
   t.current.seed.pop_back();
-  tallyrig::preprocess::suppressStaticSeeds(t.current, t.grid, t.settings);
+  tallyrig::regions::suppressStaticSeeds(t.current, t.grid, t.settings);
   EXPECT_EQ(t.current.suppressed[0], 0);
-  tallyrig::preprocess::suppressStaticSeeds(t.current, SampleGrid{}, t.settings);
+  tallyrig::regions::suppressStaticSeeds(t.current, SampleGrid{}, t.settings);
 }
 
 }  // namespace

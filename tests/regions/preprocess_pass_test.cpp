@@ -15,7 +15,8 @@ using tallyrig::testing::kGlyphBlack;
 using tallyrig::testing::kTableGreen;
 using tallyrig::testing::kTimerOrange;
 using tallyrig::testing::SyntheticFrame;
-using namespace tallyrig::preprocess;
+using namespace tallyrig;
+using namespace tallyrig::regions;
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 540;

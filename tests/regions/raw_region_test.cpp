@@ -8,15 +8,15 @@
 
 namespace {
 
-using tallyrig::engine::PixelRect;
+using tallyrig::PixelRect;
 using tallyrig::config::PreprocessSettings;
-using tallyrig::preprocess::buildSampleGrid;
-using tallyrig::preprocess::extractRawRegions;
-using tallyrig::preprocess::measureBoxSupport;
-using tallyrig::preprocess::PointClassification;
-using tallyrig::preprocess::RawRegion;
-using tallyrig::preprocess::RawRegionDecision;
-using tallyrig::preprocess::SampleGrid;
+using tallyrig::regions::buildSampleGrid;
+using tallyrig::regions::extractRawRegions;
+using tallyrig::regions::measureBoxSupport;
+using tallyrig::regions::PointClassification;
+using tallyrig::regions::RawRegion;
+using tallyrig::regions::RawRegionDecision;
+using tallyrig::regions::SampleGrid;
 
 // Seeds set by hand on a grid of 5 x 5 pixel cells (even-row points at 5k + 2).
 struct SeedField {
@@ -269,7 +269,7 @@ TEST(RawRegions, ReusedBuffersGiveTheSameResult) {
   SeedField f(30, 30);
   f.seedBlock(2, 2, 5, 5);
   f.seedBlock(20, 20, 4, 4);
-  tallyrig::preprocess::RegionScratch buffers;
+  tallyrig::regions::RegionScratch buffers;
   std::vector<RawRegion> first;
   std::vector<RawRegion> second;
   extractRawRegions(f.grid, f.classification, f.settings, false, f.width, f.height, first,

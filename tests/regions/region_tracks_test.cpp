@@ -10,8 +10,9 @@
 namespace {
 
 using tallyrig::config::PreprocessSettings;
-using tallyrig::engine::PixelRect;
-using namespace tallyrig::preprocess;
+using tallyrig::PixelRect;
+using namespace tallyrig;
+using namespace tallyrig::regions;
 
 RawRegion region(int x, int y, int w, int h, double support = 0.9, int samplePoints = 50,
                  int evidencePoints = 4) {

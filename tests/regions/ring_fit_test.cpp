@@ -9,12 +9,12 @@
 
 namespace {
 
-using tallyrig::preprocess::checkCombinedRing;
-using tallyrig::preprocess::checkRingComponent;
-using tallyrig::preprocess::CircleFit;
-using tallyrig::preprocess::fitCircle;
-using tallyrig::preprocess::PointClassification;
-using tallyrig::preprocess::RingPoint;
+using tallyrig::regions::checkCombinedRing;
+using tallyrig::regions::checkRingComponent;
+using tallyrig::regions::CircleFit;
+using tallyrig::regions::fitCircle;
+using tallyrig::regions::PointClassification;
+using tallyrig::regions::RingPoint;
 using tallyrig::testing::SyntheticFrame;
 
 constexpr double kPi = std::numbers::pi;
@@ -167,7 +167,7 @@ CircleFit circleAt(double cx, double cy, double radius) {
 }
 
 TEST(RingClusters, JoinNearbyCirclesOfSimilarRadius) {
-  using tallyrig::preprocess::clusterRingCandidates;
+  using tallyrig::regions::clusterRingCandidates;
   using Clusters = std::vector<std::vector<int>>;
   // Centres 2 cells apart, radii 15 and 16 join; a third 3 cells from both does not.
   const double third = std::sqrt(8.0);
@@ -201,8 +201,8 @@ struct ProbeFixture {
       }
     }
   }
-  tallyrig::preprocess::RingProbe probe() const {
-    return tallyrig::preprocess::probeRing(fit, mask, current, kCells, kCells);
+  tallyrig::regions::RingProbe probe() const {
+    return tallyrig::regions::probeRing(fit, mask, current, kCells, kCells);
   }
 };
 
@@ -271,18 +271,18 @@ TEST(RingProbe, CellsOutsideTheGridNeverHit) {
 // Ring timers drawn on a 1920 x 1080 table and run through the ring stage.
 struct RingTable {
   SyntheticFrame frame{1920, 1080, tallyrig::testing::kTableGreen};
-  tallyrig::preprocess::SampleGrid grid = tallyrig::preprocess::buildSampleGrid(1920, 1080, 378,
+  tallyrig::regions::SampleGrid grid = tallyrig::regions::buildSampleGrid(1920, 1080, 378,
                                                                                 4 * 1920);
   tallyrig::config::PreprocessSettings settings;
-  std::vector<tallyrig::preprocess::ColorRule> ringRules;
+  std::vector<tallyrig::ColorRule> ringRules;
   PointClassification previous;
   PointClassification current;
-  tallyrig::preprocess::RingScratch scratch;
-  tallyrig::preprocess::RingFitState state;
+  tallyrig::regions::RingScratch scratch;
+  tallyrig::regions::RingFitState state;
   double cellW = 1920.0 / 378;
 
   RingTable() {
-    tallyrig::preprocess::ColorRule orange;
+    tallyrig::ColorRule orange;
     orange.id = "timer_orange";
     orange.r_min = 200, orange.r_max = 255, orange.g_min = 100, orange.g_max = 180;
     orange.b_min = 0, orange.b_max = 60;
@@ -295,12 +295,12 @@ struct RingTable {
     frame.drawRing(cxPx, cyPx, r - 0.8 * cellW, r + 0.8 * cellW, tallyrig::testing::kTimerOrange,
                    gapStart, gapLength);
   }
-  tallyrig::preprocess::RingFitResult run() {
-    tallyrig::preprocess::classifySamplePoints(grid, frame.pixels(), settings, {}, {}, false,
+  tallyrig::regions::RingFitResult run() {
+    tallyrig::regions::classifySamplePoints(grid, frame.pixels(), settings, {}, {}, false,
                                                0.066, previous, current);
-    tallyrig::preprocess::collectRingComponents(grid, current, settings, ringRules, 1920, 1080,
+    tallyrig::regions::collectRingComponents(grid, current, settings, ringRules, 1920, 1080,
                                                 scratch);
-    return tallyrig::preprocess::fitGlobalRings(state, scratch.components, scratch.componentNames,
+    return tallyrig::regions::fitGlobalRings(state, scratch.components, scratch.componentNames,
                                                 scratch.ringMask, current, grid.columns,
                                                 grid.rows, 1920, 1080);
   }

@@ -4,8 +4,8 @@
 
 namespace {
 
-using tallyrig::preprocess::buildSampleGrid;
-using tallyrig::preprocess::SampleGrid;
+using tallyrig::regions::buildSampleGrid;
+using tallyrig::regions::SampleGrid;
 
 TEST(SampleGrid, ShapeOfCommonFrames) {
   struct Case {

@@ -9,7 +9,8 @@
 
 namespace {
 
-using namespace tallyrig::preprocess;
+using namespace tallyrig;
+using namespace tallyrig::regions;
 using tallyrig::testing::SyntheticFrame;
 
 ColorRule timerOrange() {

@@ -29,8 +29,8 @@ int main(void) {
   frame.timestampMs = 0;
 
   check(handle != NULL, "create");
-  check(tallyrig_init(handle, "{\"inference\":{\"numThreads\":2}}") == 0, "init");
-  check(tallyrig_set_game(handle, "{}") == 0, "set game");
+  check(tallyrig_init(handle, "{\"inference\":{\"numThreads\":2}}") == TALLYRIG_OK, "init");
+  check(tallyrig_set_game(handle, "{}") == TALLYRIG_OK, "set game");
   text = tallyrig_feed(handle, &frame);
   check(text != NULL && strncmp(text, "{\"frameIndex\":0,", 16) == 0, "feed");
   tallyrig_free_string(text);
@@ -42,7 +42,7 @@ int main(void) {
         "last error");
   tallyrig_free_string(text);
 
-  check(tallyrig_init(NULL, "{}") == 7, "null handle");
+  check(tallyrig_init(NULL, "{}") == TALLYRIG_INVALID_ARGUMENT, "null handle");
   tallyrig_destroy(handle);
   return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

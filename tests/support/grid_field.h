@@ -16,13 +16,13 @@ namespace tallyrig::testing {
 struct GridField {
   int width;
   int height;
-  preprocess::SampleGrid grid;
-  preprocess::PointClassification classification;
+  regions::SampleGrid grid;
+  regions::PointClassification classification;
   config::PreprocessSettings settings;
 
   GridField(int columns, int rows)
       : width(5 * columns), height(5 * rows),
-        grid(preprocess::buildSampleGrid(width, height, std::max(columns, rows), 4 * width)) {
+        grid(regions::buildSampleGrid(width, height, std::max(columns, rows), 4 * width)) {
     const size_t n = grid.x.size();
     for (auto* mask : {&classification.active, &classification.seed, &classification.evidence}) {
       mask->assign(n, 0);

@@ -2,14 +2,14 @@
 // rectangle (canvas pixels), with the texts mapping back copies onto cards.
 #pragma once
 
-#include "recognition/region_packing.h"
+#include "recognition/planning/region_packing.h"
 
 namespace tallyrig::test {
 
-inline preprocess::PlanTile planTile(int sx1, int sy1, int sx2, int sy2, int px1, int py1, int px2, int py2,
+inline planning::PlanTile planTile(int sx1, int sy1, int sx2, int sy2, int px1, int py1, int px2, int py2,
                                      const char* regionId = "region-1", const char* trackId = "track-1",
                                      const char* areaType = "play") {
-  preprocess::PlanTile t;
+  planning::PlanTile t;
   t.srcX1 = sx1;
   t.srcY1 = sy1;
   t.srcX2 = sx2;

@@ -1,13 +1,17 @@
-// RGBA frames drawn by the tests: a table colour, filled rectangles and rings, blended
-// pixels for antialiased shapes (support/suit_marks.h draws the suit marks with them).
+// RGBA frames drawn by the tests and the benchmarks: a table colour, filled
+// rectangles, rings and pictures painted pixel by pixel. The one drawing library for
+// test pictures; extend it rather than writing another. Blended pixels make
+// antialiased shapes (support/suit_marks.h draws the suit marks with them).
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <vector>
 
-#include "pipeline/frame_input.h"
+#include "common/frame_input.h"
 
 namespace tallyrig::testing {
 
@@ -26,9 +30,23 @@ inline constexpr Rgb kTimerOrange{240, 140, 20};
 class SyntheticFrame {
  public:
   SyntheticFrame(int width, int height, Rgb background, int padding = 0)
-      : width_(width), height_(height), stride_(4 * width + padding),
-        pixels_(static_cast<size_t>(stride_) * height, 0) {
-    fillRect(0, 0, width, height, background);
+      : SyntheticFrame(width, height, 4 * width + padding, static_cast<size_t>(4 * width + padding) * height,
+                       background) {}
+
+  // A frame whose buffer ends right after the last row's pixels, as a view into a
+  // larger picture does, so that reading a whole row stride past the last row is caught
+  // by AddressSanitizer. A rowStride of 0 means 4 x width.
+  static SyntheticFrame tight(int width, int height, int rowStride = 0, Rgb background = {}) {
+    const int stride = rowStride > 0 ? rowStride : 4 * width;
+    const size_t bytes = height > 0 ? static_cast<size_t>(height - 1) * stride + 4 * static_cast<size_t>(width) : 0;
+    return SyntheticFrame(width, height, stride, bytes, background);
+  }
+
+  // Every pixel painted with the colour paint(x, y) gives.
+  void paint(const std::function<Rgb(int, int)>& paint) {
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) setPixel(x, y, paint(x, y));
+    }
   }
 
   void setPixel(int x, int y, Rgb colour) {
@@ -80,7 +98,7 @@ class SyntheticFrame {
     }
   }
 
-  preprocess::FrameInput input(int64_t timestampMs = 0) const {
+  FrameInput input(int64_t timestampMs = 0) const {
     return {pixels_.data(), width_, height_, stride_, timestampMs};
   }
 
@@ -90,6 +108,11 @@ class SyntheticFrame {
   int stride() const { return stride_; }
 
  private:
+  SyntheticFrame(int width, int height, int stride, size_t bytes, Rgb background)
+      : width_(width), height_(height), stride_(stride), pixels_(bytes, 0) {
+    fillRect(0, 0, width, height, background);
+  }
+
   int width_;
   int height_;
   int stride_;

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "config/norm_rect.h"
-#include "recognition/card_detection.h"
-#include "rules/script_input.h"
-#include "rules/script_output.h"
-#include "scripting/business_engine.h"
-#include "scripting/lua_value.h"
-#include "scripting/lua_vm.h"
+#include "lua/lua_value.h"
+#include "lua/lua_vm.h"
+#include "recognition/postprocess/card_detection.h"
+#include "tracking/business_engine.h"
+#include "tracking/script_input.h"
+#include "tracking/script_output.h"
 
 namespace tallyrig::testing {
 
@@ -51,7 +51,7 @@ inline std::map<std::string, config::NormRect> defaultTableAreas() {
 struct OcrCall {
   int64_t frame = 0;
   std::vector<std::string> keywords;
-  business::LuaValue region;
+  lua::LuaValue region;
 };
 
 // One frame of a scenario; everything left out is an empty frame.
@@ -71,20 +71,20 @@ struct ScriptFrame {
 };
 
 struct ScriptFrameOutcome {
-  business::LuaValue input;  // what main received, without the VM's reset reason
-  business::LuaCallResult call;
-  business::ScriptOutput output;  // read only when the call succeeded
+  lua::LuaValue input;  // what main received, without the VM's reset reason
+  lua::LuaCallResult call;
+  tracking::ScriptOutput output;  // read only when the call succeeded
 
   // A member of the raw output table (null when absent), e.g. "lua_perf".
-  const business::LuaValue* raw(std::string_view key) const { return call.value.find(key); }
-  std::optional<std::string> failureStage() const { return business::scriptModuleFailure(call.value); }
+  const lua::LuaValue* raw(std::string_view key) const { return call.value.find(key); }
+  std::optional<std::string> failureStage() const { return tracking::scriptModuleFailure(call.value); }
 };
 
 class TrackingScriptHarness {
  public:
   struct Options {
-    business::BusinessGameSetup setup;
-    business::ConfirmationSettings confirmation;
+    tracking::BusinessGameSetup setup;
+    tracking::ConfirmationSettings confirmation;
     std::map<std::string, config::NormRect> areas = defaultTableAreas();
     // Lua run after the bundle in the same chunk, e.g. stand-ins for modules not
     // written yet or probe functions a test calls through vm().
@@ -92,25 +92,25 @@ class TrackingScriptHarness {
     int32_t imageWidth = 1920;
     int32_t imageHeight = 1080;
     bool ocrAvailable = true;
-    int64_t instructionLimit = business::LuaVm::kDefaultInstructionLimit;
+    int64_t instructionLimit = lua::LuaVm::kDefaultInstructionLimit;
   };
 
   TrackingScriptHarness() : TrackingScriptHarness(Options{}) {}
   explicit TrackingScriptHarness(Options options)
       : options_(std::move(options)),
-        context_(business::makeScriptInputContext(business::BusinessGameSetup(options_.setup),
-                                                  business::ConfirmationSettings(options_.confirmation))) {
-    business::LuaHooks hooks;
+        context_(tracking::makeScriptInputContext(tracking::BusinessGameSetup(options_.setup),
+                                                  tracking::ConfirmationSettings(options_.confirmation))) {
+    lua::LuaHooks hooks;
     hooks.log = [this](const std::string& level, const std::string& message) {
       logLines_.push_back(level + ": " + message);
     };
     hooks.performOcrAvailable = [this] { return options_.ocrAvailable; };
-    hooks.performOcr = [this](const std::vector<std::string>& keywords, const business::LuaValue& region) {
+    hooks.performOcr = [this](const std::vector<std::string>& keywords, const lua::LuaValue& region) {
       ocrCalls_.push_back({frameCounter_, keywords, region});
       return ocrAnswer_ ? ocrAnswer_(keywords, region) : false;
     };
-    vm_ = business::LuaVm::create(std::move(hooks), options_.instructionLimit, "=lua_scripts", true);
-    source_ = std::string(business::embeddedTrackingBundle());
+    vm_ = lua::LuaVm::create(std::move(hooks), options_.instructionLimit, "=lua_scripts", true);
+    source_ = std::string(tracking::embeddedTrackingBundle());
     if (!options_.extraSource.empty()) source_ += "\n" + options_.extraSource + "\n";
     std::string error;
     loaded_ = vm_->setSource(source_.data(), source_.size(), &error);
@@ -118,14 +118,14 @@ class TrackingScriptHarness {
   }
 
   // How native.perform_ocr answers; without one it answers false.
-  void answerOcr(std::function<bool(const std::vector<std::string>&, const business::LuaValue&)> answer) {
+  void answerOcr(std::function<bool(const std::vector<std::string>&, const lua::LuaValue&)> answer) {
     ocrAnswer_ = std::move(answer);
   }
 
   ScriptFrameOutcome runFrame(const ScriptFrame& frame) {
     ScriptFrameOutcome outcome;
     frameCounter_ += 1;
-    business::ScriptFrameInput input;
+    tracking::ScriptFrameInput input;
     input.detections = frame.cards;
     input.areas = options_.areas;
     input.imageWidth = options_.imageWidth;
@@ -137,10 +137,10 @@ class TrackingScriptHarness {
     input.observedAreaTypes = frame.observedAreaTypes;
     input.observedAllAreas = frame.observedAllAreas;
     input.observationSource = frame.observationSource;
-    outcome.input = business::buildScriptInput(context_, std::move(input));
+    outcome.input = tracking::buildScriptInput(context_, std::move(input));
     outcome.call = vm_->call("main", outcome.input);
     if (!outcome.call.ok) return outcome;  // the host keeps its checkpoint
-    outcome.output = business::readScriptOutput(outcome.call.value);
+    outcome.output = tracking::readScriptOutput(outcome.call.value);
     if (outcome.output.hasState) {
       checkpoint_ = outcome.output.state;
     } else {
@@ -157,22 +157,22 @@ class TrackingScriptHarness {
 
   bool loaded() const { return loaded_; }
   int64_t frameCounter() const { return frameCounter_; }
-  const std::optional<business::LuaValue>& checkpoint() const { return checkpoint_; }
-  void setCheckpoint(std::optional<business::LuaValue> checkpoint) { checkpoint_ = std::move(checkpoint); }
+  const std::optional<lua::LuaValue>& checkpoint() const { return checkpoint_; }
+  void setCheckpoint(std::optional<lua::LuaValue> checkpoint) { checkpoint_ = std::move(checkpoint); }
   const std::vector<OcrCall>& ocrCalls() const { return ocrCalls_; }
   // Every native.log line as "level: message".
   const std::vector<std::string>& logLines() const { return logLines_; }
-  business::LuaVm& vm() { return *vm_; }
+  lua::LuaVm& vm() { return *vm_; }
 
  private:
   Options options_;
-  business::ScriptInputContext context_;
-  std::unique_ptr<business::LuaVm> vm_;
+  tracking::ScriptInputContext context_;
+  std::unique_ptr<lua::LuaVm> vm_;
   std::string source_;
   bool loaded_ = false;
   int64_t frameCounter_ = 0;
-  std::optional<business::LuaValue> checkpoint_;
-  std::function<bool(const std::vector<std::string>&, const business::LuaValue&)> ocrAnswer_;
+  std::optional<lua::LuaValue> checkpoint_;
+  std::function<bool(const std::vector<std::string>&, const lua::LuaValue&)> ocrAnswer_;
   std::vector<OcrCall> ocrCalls_;
   std::vector<std::string> logLines_;
 };

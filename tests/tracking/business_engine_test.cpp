@@ -1,4 +1,4 @@
-#include "scripting/business_engine.h"
+#include "tracking/business_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/tracking_script_harness.h"
 
-namespace tallyrig::business {
+namespace tallyrig::tracking {
 namespace {
 
 using testing::card;
@@ -46,14 +46,14 @@ std::unique_ptr<BusinessEngine> makeEngine(BusinessEngineConfig config = {}) {
   return createBusinessEngine(std::move(config));
 }
 
-const LuaValue& seenBy(const BusinessStepResult& result) { return *result.events.at(0).find("properties"); }
+const lua::LuaValue& seenBy(const BusinessStepResult& result) { return *result.events.at(0).find("properties"); }
 
 void expectFailedStep(const BusinessStepResult& result) {
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.events.empty());
   EXPECT_TRUE(result.sessionLogs.empty());
   EXPECT_FALSE(result.hasState);
-  EXPECT_EQ(result.state.kind, LuaValue::Kind::Nil);
+  EXPECT_EQ(result.state.kind, lua::LuaValue::Kind::Nil);
   EXPECT_FALSE(result.needsBlackScreenCheck);
   EXPECT_NE(result.usedFallbackDisplay, result.reusedLastGoodDisplay);
 }
@@ -249,31 +249,31 @@ TEST(BusinessEngine, ConfirmationAndAreaNamesReachTheInput) {
 }
 
 TEST(BusinessEngine, FrameObserverSeesTheFrameThenNullEvenWhenItThrows) {
-  std::vector<const preprocess::FrameInput*> seen;
+  std::vector<const FrameInput*> seen;
   BusinessEngineConfig config;
-  config.frameObserver = [&seen](const preprocess::FrameInput* frame) {
+  config.frameObserver = [&seen](const FrameInput* frame) {
     seen.push_back(frame);
     if (frame != nullptr) throw std::runtime_error("observer failed");
   };
   auto engine = makeEngine(std::move(config));
   ASSERT_TRUE(engine->configure(BusinessGameSetup{}, ConfirmationSettings{}, "function main() return {} end"));
-  preprocess::FrameInput frame;
+  FrameInput frame;
   auto request = emptyRequest();
   request.frame = &frame;
   EXPECT_TRUE(engine->step(request).ok);
-  EXPECT_EQ(seen, (std::vector<const preprocess::FrameInput*>{&frame, nullptr}));
+  EXPECT_EQ(seen, (std::vector<const FrameInput*>{&frame, nullptr}));
   // A failing script still ends with the null call.
   ASSERT_TRUE(engine->configure(BusinessGameSetup{}, ConfirmationSettings{}, "function main() error('x') end"));
   seen.clear();
   EXPECT_FALSE(engine->step(request).ok);
-  EXPECT_EQ(seen, (std::vector<const preprocess::FrameInput*>{&frame, nullptr}));
+  EXPECT_EQ(seen, (std::vector<const FrameInput*>{&frame, nullptr}));
 }
 
 TEST(BusinessEngine, ScriptTextChecksReachTheConfiguredHook) {
   std::vector<std::string> asked;
   BusinessEngineConfig config;
   config.hooks.performOcrAvailable = [] { return true; };
-  config.hooks.performOcr = [&asked](const std::vector<std::string>& keywords, const LuaValue&) {
+  config.hooks.performOcr = [&asked](const std::vector<std::string>& keywords, const lua::LuaValue&) {
     asked.insert(asked.end(), keywords.begin(), keywords.end());
     return true;
   };
@@ -335,4 +335,4 @@ TEST(ErrorCodeFor, MapsFailureWordsExactly) {
 }
 
 }  // namespace
-}  // namespace tallyrig::business
+}  // namespace tallyrig::tracking

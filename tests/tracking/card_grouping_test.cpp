@@ -7,7 +7,10 @@
 
 #include "support/tracking_script_harness.h"
 
-namespace tallyrig::business {
+namespace tallyrig::tracking {
+
+using lua::LuaValue;
+
 namespace {
 
 using testing::card;
@@ -78,7 +81,7 @@ class CardGrouping : public ::testing::Test {
   }
 
   static AreaView area(TrackingScriptHarness& harness, const char* name) {
-    LuaCallResult call = harness.vm().call("probe_areas", LuaValue::fromEntries({}));
+    lua::LuaCallResult call = harness.vm().call("probe_areas", LuaValue::fromEntries({}));
     EXPECT_TRUE(call.ok) << call.error;
     const LuaValue* result = call.value.find(name);
     if (result == nullptr) return {"<absent>", "", "", false};
@@ -259,7 +262,7 @@ TEST_F(CardGrouping, ReachOfAPlay) {
   };
   for (const Case& c : cases) {
     const LuaValue result = [&] {
-      LuaCallResult call =
+      lua::LuaCallResult call =
           harness.vm().call("probe_groups", LuaValue::fromEntriesCopy({{"name", LuaValue::fromString(c.name)},
                                                                        {"mode", LuaValue::fromString(c.mode)},
                                                                        {"players", LuaValue::fromInteger(c.players)},
@@ -278,7 +281,7 @@ TEST_F(CardGrouping, LeftLinksOnlyInTheirGameClient) {
   // b is in a's row to its right; c is in b's row (not a's) to b's left: only a left
   // link from b reaches it.
   for (const auto& [name, groups] : std::vector<std::pair<const char*, int64_t>>{{"", 2}, {"浙江游戏大厅", 1}}) {
-    LuaCallResult call =
+    lua::LuaCallResult call =
         harness.vm().call("probe_groups", LuaValue::fromEntriesCopy({{"name", LuaValue::fromString(name)},
                                                                      {"dx", LuaValue::fromInteger(30)},
                                                                      {"dy", LuaValue::fromInteger(7)},
@@ -313,7 +316,7 @@ TEST_F(CardGrouping, AreaIsObservedUnlessTheHostSaysOtherwise) {
       {"types without a map", LuaValue::fromEntriesCopy({{"observed_area_types", types}}), false, false},
   };
   for (const Case& c : cases) {
-    LuaCallResult call = harness.vm().call("probe_observed", c.input);
+    lua::LuaCallResult call = harness.vm().call("probe_observed", c.input);
     ASSERT_TRUE(call.ok) << call.error;
     EXPECT_EQ(call.value.find("dealer")->boolValue, c.dealer) << c.what;
     EXPECT_EQ(call.value.find("next")->boolValue, c.next) << c.what;
@@ -331,4 +334,4 @@ TEST_F(CardGrouping, UnobservedAreasCannotConfirmAnEmptyFrame) {
 }
 
 }  // namespace
-}  // namespace tallyrig::business
+}  // namespace tallyrig::tracking

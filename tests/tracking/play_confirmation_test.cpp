@@ -14,7 +14,10 @@
 
 #include "support/tracking_script_harness.h"
 
-namespace tallyrig::business {
+namespace tallyrig::tracking {
+
+using lua::LuaValue;
+
 namespace {
 
 using testing::ScriptFrame;
@@ -348,7 +351,7 @@ fail_analysis_on_length = 3
 
 // Frame output of a probe appended to the bundle.
 LuaValue callProbe(TrackingScriptHarness& harness, const char* function, LuaValue argument) {
-  LuaCallResult call = harness.vm().call(function, argument);
+  lua::LuaCallResult call = harness.vm().call(function, argument);
   EXPECT_TRUE(call.ok) << call.error;
   return call.value;
 }
@@ -507,7 +510,7 @@ TEST(PlayConfirmation, HeaviestFramesStayInsideTheInstructionBudget) {
   for (int repeat : {2, 4}) {
     SCOPED_TRACE("play changes every " + std::to_string(repeat) + " frames");
     TrackingScriptHarness::Options options;
-    options.instructionLimit = LuaVm::kDefaultInstructionLimit;
+    options.instructionLimit = lua::LuaVm::kDefaultInstructionLimit;
     TrackingScriptHarness harness(std::move(options));
     harness.setCheckpoint(checkpointWithHistories(150));
     const ScenarioRun result = run(harness, busyTableFrames(34, repeat));
@@ -520,4 +523,4 @@ TEST(PlayConfirmation, HeaviestFramesStayInsideTheInstructionBudget) {
 }
 
 }  // namespace
-}  // namespace tallyrig::business
+}  // namespace tallyrig::tracking

@@ -1,14 +1,17 @@
-#include "rules/script_input.h"
+#include "tracking/script_input.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "rules/area_names.h"
 #include "support/tracking_script_harness.h"
+#include "tracking/area_names.h"
 
-namespace tallyrig::business {
+namespace tallyrig::tracking {
+
+using lua::LuaValue;
+
 namespace {
 
 using testing::card;
@@ -308,4 +311,4 @@ TEST(CamelToSnake, ConvertsAsciiCapitalsOnly) {
 }
 
 }  // namespace
-}  // namespace tallyrig::business
+}  // namespace tallyrig::tracking

@@ -1,4 +1,4 @@
-#include "rules/script_output.h"
+#include "tracking/script_output.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "rules/card_text.h"
-#include "rules/fallback_display.h"
-#include "rules/seat_names.h"
-#include "scripting/lua_vm.h"
+#include "lua/lua_vm.h"
 #include "support/tracking_script_harness.h"
+#include "tracking/card_text.h"
+#include "tracking/fallback_display.h"
+#include "tracking/seat_names.h"
 
-namespace tallyrig::business {
+namespace tallyrig::tracking {
 namespace {
 
 using Plays = std::vector<std::vector<std::string>>;
@@ -20,11 +20,11 @@ using Cards = std::vector<std::string>;
 
 // The value a Lua table constructor gives once it crossed the script boundary, so
 // cases read the way the script writes them.
-LuaValue fromLua(const std::string& constructor) {
-  auto vm = LuaVm::create(LuaHooks{}, 0, {}, false);
+lua::LuaValue fromLua(const std::string& constructor) {
+  auto vm = lua::LuaVm::create(lua::LuaHooks{}, 0, {}, false);
   const std::string source = "function make() return " + constructor + " end";
   EXPECT_TRUE(vm->setSource(source.data(), source.size())) << constructor;
-  return vm->call("make", LuaValue()).value;
+  return vm->call("make", lua::LuaValue()).value;
 }
 
 DisplayModel displayOf(const std::string& displayConstructor) {
@@ -200,4 +200,4 @@ TEST(FallbackDisplay, ListsTheDisplayTextsOfTheFramesCards) {
 }
 
 }  // namespace
-}  // namespace tallyrig::business
+}  // namespace tallyrig::tracking

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "scripting/business_engine.h"
 #include "support/tracking_script_harness.h"
+#include "tracking/business_engine.h"
 
-namespace tallyrig::business {
+namespace tallyrig::tracking {
+
+using lua::LuaValue;
+
 namespace {
 
 using testing::card;
@@ -244,7 +247,7 @@ TEST(TrackingBundle, AreaProcessorFailureStopsBeforeTheGameLogic) {
   harness.setCheckpoint(LuaValue::fromEntriesCopy({{"screen_blocked", LuaValue::fromBool(true)}}));
   // The stand-in fails when the input carries this flag; the checkpoint rides along.
   auto input = LuaValue::fromEntriesCopy({{"fail_area", LuaValue::fromBool(true)}, {"state", *harness.checkpoint()}});
-  LuaCallResult call = harness.vm().call("main", input);
+  lua::LuaCallResult call = harness.vm().call("main", input);
   ASSERT_TRUE(call.ok) << call.error;
   EXPECT_EQ(scriptModuleFailure(call.value), "area_processor");
   EXPECT_TRUE(call.value.find("state")->find("screen_blocked")->boolValue);
@@ -335,7 +338,7 @@ end
   for (const Case& c :
        {Case{"打大A", true}, Case{"打 大 a", true}, Case{"欢乐打大A升级", true}, Case{"打大B", false}}) {
     auto input = LuaValue::fromEntriesCopy({{"game_name", LuaValue::fromString(c.name)}});
-    LuaCallResult call = harness.vm().call("main", input);
+    lua::LuaCallResult call = harness.vm().call("main", input);
     ASSERT_TRUE(call.ok) << call.error;
     const LuaValue& event = call.value.find("events")->arrayValue.at(0);
     EXPECT_EQ(event.find("properties")->find("da_da_a")->boolValue, c.daDaA) << c.name;
@@ -344,11 +347,11 @@ end
 
 TEST(TrackingBundle, NonTableInputIsRefusedWithAWellFormedOutput) {
   TrackingScriptHarness harness;
-  LuaCallResult call = harness.vm().call("main", LuaValue::fromString("frame"));
+  lua::LuaCallResult call = harness.vm().call("main", LuaValue::fromString("frame"));
   ASSERT_TRUE(call.ok) << call.error;
   EXPECT_EQ(scriptModuleFailure(call.value), "input_validation");
   EXPECT_EQ(call.value.find("state")->toJson(), "{}");
 }
 
 }  // namespace
-}  // namespace tallyrig::business
+}  // namespace tallyrig::tracking

@@ -7,7 +7,7 @@
 
 #include "support/tracking_script_harness.h"
 
-namespace tallyrig::business {
+namespace tallyrig::tracking {
 namespace {
 
 constexpr const char* kProbe = R"lua(
@@ -93,7 +93,7 @@ TEST(TrackingUtils, CardVocabularyGeometryAndQueues) {
   testing::TrackingScriptHarness::Options options;
   options.extraSource = kProbe;
   testing::TrackingScriptHarness harness(std::move(options));
-  const LuaCallResult call = harness.vm().call("utils_cases", LuaValue::fromEntries({}));
+  const lua::LuaCallResult call = harness.vm().call("utils_cases", lua::LuaValue::fromEntries({}));
   ASSERT_TRUE(call.ok) << call.error;
 
   const std::pair<const char*, const char*> expected[] = {
@@ -149,11 +149,11 @@ TEST(TrackingUtils, CardVocabularyGeometryAndQueues) {
                  R"({"name":"with","properties":{"a":1}}],[{"data":{},"type":"kind"}]])"},
   };
   for (const auto& [key, json] : expected) {
-    const LuaValue* value = call.value.find(key);
+    const lua::LuaValue* value = call.value.find(key);
     ASSERT_NE(value, nullptr) << key;
     EXPECT_EQ(value->toJson(), json) << key;
   }
 }
 
 }  // namespace
-}  // namespace tallyrig::business
+}  // namespace tallyrig::tracking

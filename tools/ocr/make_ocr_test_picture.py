@@ -4,7 +4,7 @@ tests/data/ocr/game_buttons.png, 1280 x 720, a felt table with a few cards and t
 four action buttons "叫地主", "不出", "出牌" and "要不起".
 
 Needs Debian's fonts-noto-cjk and python3-pil. The button rectangles below are the
-ones tests/ocr/ocr_service_end_to_end_test.cpp queries; keep the two in step.
+ones tests/recognition/text/ocr_service_end_to_end_test.cpp queries; keep the two in step.
 Run: /usr/bin/python3 tools/ocr/make_ocr_test_picture.py
 """
 

@@ -1,9 +1,0 @@
-#include "recognition/model_identifier.h"
-
-namespace tallyrig::inference {
-
-std::string builtinLabelSetId() { return std::string("label_set:") + kEngineModelIdentifier; }
-
-std::string builtinClassOrderDigest() { return std::string("class_order:") + kEngineModelIdentifier; }
-
-}  // namespace tallyrig::inference
