@@ -21,7 +21,7 @@ using tallyrig::postprocess::SuitColourMode;
 using tallyrig::testing::MarkFace;
 using tallyrig::testing::SuitMark;
 
-struct TemplateSpec {
+struct TemplateRecipe {
   const char* name;
   SuitMark mark;
   MarkFace face;
@@ -33,8 +33,8 @@ struct TemplateSpec {
 // Index order is fixed by the matcher: 0 emblem; 1-3 hearts, 4-6 diamonds; dealer-hand
 // 7-9 spades, 10-12 clubs; 13-16 spades, 17-19 clubs. Small sizes carry the blur of
 // marks a dozen pixels high; outlined forms stand for faces that draw them hollow.
-const std::vector<TemplateSpec>& templateSpecs() {
-  static const std::vector<TemplateSpec> specs{
+const std::vector<TemplateRecipe>& templateRecipes() {
+  static const std::vector<TemplateRecipe> recipes{
       {"wild-joker emblem", SuitMark::WildEmblem, MarkFace::Generator, false, 40, false},
       {"heart", SuitMark::Heart, MarkFace::Generator, false, 40, false},
       {"heart, common face", SuitMark::Heart, MarkFace::Common, false, 40, false},
@@ -56,7 +56,7 @@ const std::vector<TemplateSpec>& templateSpecs() {
       {"club, small", SuitMark::Club, MarkFace::Generator, false, 11, false},
       {"club, medium", SuitMark::Club, MarkFace::Generator, false, 15, false},
   };
-  return specs;
+  return recipes;
 }
 
 SuitColourMode modeOf(SuitMark mark) {
@@ -76,34 +76,34 @@ tallyrig::testing::Rgb colourOf(SuitMark mark) {
   return tallyrig::testing::kGlyphBlack;
 }
 
-std::vector<int32_t> renderOnce(const TemplateSpec& spec, double markSize, double phaseX, double phaseY) {
+std::vector<int32_t> renderOnce(const TemplateRecipe& recipe, double markSize, double phaseX, double phaseY) {
   using namespace tallyrig::testing;
   constexpr int kSide = 160;
   SyntheticFrame frame(kSide, kSide, kCardWhite);
   // Beside the glyph the search box is narrow, so dealer-hand marks are drawn smaller
   // against their glyph, as the faces that place them there do.
-  const double glyphH = markSize * (spec.right ? 2.0 : 1.45);
-  const double glyphW = glyphH * (spec.right ? 0.8 : 0.7);
+  const double glyphH = markSize * (recipe.right ? 2.0 : 1.45);
+  const double glyphW = glyphH * (recipe.right ? 0.8 : 0.7);
   const double glyphX = 40.0 + phaseX, glyphY = 30.0 + phaseY;
   double markX = 0.0, markY = 0.0;
-  if (spec.right) {
+  if (recipe.right) {
     markX = glyphX + glyphW + glyphW * 0.1;
     markY = glyphY + glyphH / 2 - markSize / 2;
   } else {
     markX = glyphX + glyphW / 2 - markSize / 2;
     markY = glyphY + glyphH + glyphH * 0.15;
   }
-  drawSuitMark(frame, spec.mark, spec.face, markX, markY, markSize, colourOf(spec.mark), spec.outlined);
+  drawSuitMark(frame, recipe.mark, recipe.face, markX, markY, markSize, colourOf(recipe.mark), recipe.outlined);
   tallyrig::config::CardSuitSettings settings;
   const NormBox glyph{static_cast<float>(glyphX / kSide), static_cast<float>(glyphY / kSide),
                       static_cast<float>(glyphW / kSide), static_cast<float>(glyphH / kSide)};
   const tallyrig::postprocess::SuitFactorPair factors =
-      spec.right ? tallyrig::postprocess::SuitFactorPair{settings.right_width_factor, settings.right_height_factor}
+      recipe.right ? tallyrig::postprocess::SuitFactorPair{settings.right_width_factor, settings.right_height_factor}
                  : tallyrig::postprocess::SuitFactorPair{settings.below_width_factor, settings.below_height_factor};
-  const auto seg = tallyrig::postprocess::segmentSuitMarker(frame.input(), glyph, spec.right, factors,
-                                                            modeOf(spec.mark), settings);
+  const auto seg = tallyrig::postprocess::segmentSuitMarker(frame.input(), glyph, recipe.right, factors,
+                                                            modeOf(recipe.mark), settings);
   if (seg.grid.empty() || seg.reason) {
-    throw std::runtime_error(std::string("the mark \"") + spec.name + "\" did not segment cleanly: " +
+    throw std::runtime_error(std::string("the mark \"") + recipe.name + "\" did not segment cleanly: " +
                              seg.reason.value_or("no grid"));
   }
   return seg.grid;
@@ -112,13 +112,13 @@ std::vector<int32_t> renderOnce(const TemplateSpec& spec, double markSize, doubl
 // A mark a dozen pixels high comes out of the mask in blocks that depend on where it
 // falls on the pixel grid, so a template is the mean over quarter-pixel placements and
 // over sizes around its own: the mark as the matcher meets it on average.
-std::vector<int32_t> renderTemplate(const TemplateSpec& spec) {
+std::vector<int32_t> renderTemplate(const TemplateRecipe& recipe) {
   std::vector<double> sum(32 * 32, 0.0);
   int renders = 0;
-  for (double size : {spec.markSize - 1.0, spec.markSize - 0.5, spec.markSize, spec.markSize + 0.5, spec.markSize + 1.0}) {
+  for (double size : {recipe.markSize - 1.0, recipe.markSize - 0.5, recipe.markSize, recipe.markSize + 0.5, recipe.markSize + 1.0}) {
     for (int py = 0; py < 4; ++py) {
       for (int px = 0; px < 4; ++px) {
-        const std::vector<int32_t> grid = renderOnce(spec, size, px * 0.25, py * 0.25);
+        const std::vector<int32_t> grid = renderOnce(recipe, size, px * 0.25, py * 0.25);
         for (size_t i = 0; i < grid.size(); ++i) sum[i] += grid[i];
         ++renders;
       }
@@ -137,9 +137,9 @@ std::string generatedSource() {
          "namespace tallyrig::postprocess {\n\n"
          "const std::array<int8_t, kSuitTemplateCount * kSuitTemplateCells> kSuitTemplates{\n";
   int index = 0;
-  for (const TemplateSpec& spec : templateSpecs()) {
-    out << "    // " << index++ << ": " << spec.name << "\n";
-    const std::vector<int32_t> grid = renderTemplate(spec);
+  for (const TemplateRecipe& recipe : templateRecipes()) {
+    out << "    // " << index++ << ": " << recipe.name << "\n";
+    const std::vector<int32_t> grid = renderTemplate(recipe);
     for (int row = 0; row < 32; ++row) {
       out << "   ";
       for (int col = 0; col < 32; ++col) out << ' ' << grid[row * 32 + col] << ',';
