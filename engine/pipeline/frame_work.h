@@ -14,6 +14,7 @@
 #include "config/preprocess_settings.h"
 #include "pipeline/decide_trace.h"
 #include "pipeline/pipeline_orchestrator.h"
+#include "pipeline/turn_prompt_detector.h"
 #include "prepro/preprocess_native_params.h"
 #include "prepro/preprocess_planner.h"
 #include "recognition/detector/detector_result.h"
@@ -23,14 +24,6 @@
 #include "tracking/business_step_result.h"
 
 namespace tallyrig::pipeline {
-
-// The turn-prompt result of the frame; stays not emitted until the detector exists.
-struct TurnPromptOutcome {
-  bool emitted = false;
-  std::string eventName;
-  std::string probeSource;
-  PixelRect hitBox;
-};
 
 struct PipelineOrchestrator::FrameWork {
   int64_t startNs = 0;
@@ -51,7 +44,7 @@ struct PipelineOrchestrator::FrameWork {
   FrameInput detectorFrame;
   planning::PackedCanvas canvas;
   std::optional<planning::DetectorInputPlan> inputPlan;
-  TurnPromptOutcome turnPrompt;
+  TurnPromptResult turnPrompt;
   tracking::BusinessStepResult step;
 };
 

@@ -71,10 +71,7 @@ std::vector<ActiveRegionProbe> PipelineOrchestrator::rebuildActiveRegionProbes(
 }
 
 bool PipelineOrchestrator::applyTurnPromptConfig(const config::TurnPromptConfig& turnPromptConfig) {
-  turnPromptConfig_ = turnPromptConfig;
-  // TurnPromptDetector::configure takes the configuration here once the detector
-  // exists; its answer is whether the configuration is usable.
-  return turnPromptConfig_.isUsable();
+  return turnPromptDetector_.configure(turnPromptConfig);
 }
 
 void PipelineOrchestrator::configureConfirmation(const tracking::ConfirmationSettings& settings) {
@@ -89,7 +86,7 @@ void PipelineOrchestrator::reset() {
   context_ = PerFrameContext{};
   detectorTrace_ = detector::DetectorTrace{};
   confirmation_.reset();
-  // The turn-prompt detector's runtime state resets here; its configuration stays.
+  turnPromptDetector_.reset();
   playedHistoryCount_ = 0;
   playedHistoryKnown_ = false;
 }
@@ -103,7 +100,8 @@ void PipelineOrchestrator::resetOnFrameSizeChange() {
   *nextFrameDueMs_ = 0;
   if (regionAnalysisState_ != nullptr) regionAnalysisState_->reset();
   // The cadence tracker, the connection hold, the hand-observation tracker (cleared,
-  // then initial observations allowed) and the turn-prompt detector reset here.
+  // then initial observations allowed) reset here.
+  turnPromptDetector_.reset();
   context_.bootstrapRegions.clear();
   context_.bootstrapCandidateIds.clear();
 }

@@ -26,6 +26,7 @@
 #include "pipeline/active_region_probe.h"
 #include "pipeline/confirmation_tracker.h"
 #include "pipeline/frame_result.h"
+#include "pipeline/turn_prompt_detector.h"
 #include "prepro/preprocess_native_params.h"
 #include "recognition/detector/detector_result.h"
 #include "recognition/planning/detector_input_plan.h"
@@ -127,6 +128,7 @@ class PipelineOrchestrator {
   bool playedHistoryKnown() const { return playedHistoryKnown_; }
   int32_t playedHistoryCount() const { return playedHistoryCount_; }
   bool configApplied() const { return configApplied_; }
+  const TurnPromptDetector& turnPromptDetector() const { return turnPromptDetector_; }
 
  private:
   struct FrameWork;
@@ -140,6 +142,8 @@ class PipelineOrchestrator {
   void detect(FrameWork& work, FrameResult& out);
   void postprocess(FrameWork& work, FrameResult& out, const config::GameConfig& config);
   void checkTurnPrompt(FrameWork& work, FrameResult& out, const config::GameConfig& config);
+  void confirmTurnPromptText(TurnPromptResult& result, const FrameInput& frame,
+                             const config::TurnPromptConfig& settings);
   void runCardTracking(FrameWork& work, FrameResult& out, const config::GameConfig& config);
   void takeStepResults(FrameWork& work, FrameResult& out, bool& screenBlocked,
                        const FrameInput& callerFrame);
@@ -156,8 +160,7 @@ class PipelineOrchestrator {
   PerFrameContext context_;
   detector::DetectorTrace detectorTrace_;
   ConfirmationTracker confirmation_;
-  // The turn-prompt detector's configuration; the detector itself joins here.
-  config::TurnPromptConfig turnPromptConfig_;
+  TurnPromptDetector turnPromptDetector_;
   int32_t playedHistoryCount_ = 0;
   bool playedHistoryKnown_ = false;
   // The dealer-hand connection hold, the hand-observation tracker and the region
