@@ -69,16 +69,6 @@ bool searchRectUsable(const PixelRect& p, const FrameInput& frame) {
          static_cast<int64_t>(p.x) + p.width <= frame.width && static_cast<int64_t>(p.y) + p.height <= frame.height;
 }
 
-// The largest factor of at most floor(longer side / 378) that leaves the searched
-// rectangle at least 3 pixels each way; 1 keeps full resolution.
-int32_t analysisScale(const FrameInput& frame, const PixelRect& p) {
-  const int32_t d = static_cast<int32_t>(std::floor(std::max(frame.width, frame.height) / kAnalysisLongSide));
-  for (int32_t j = d; j >= 2; --j) {
-    if (p.width / j >= 3 && p.height / j >= 3) return j;
-  }
-  return 1;
-}
-
 int oddKernelSize(double base, int32_t scale) {
   if (scale <= 1) return static_cast<int>(base);
   int size = static_cast<int>(std::lround(base / scale));
@@ -252,6 +242,14 @@ void finishCandidates(CapsuleProbeResult& result, const PixelRect& configured, i
 
 }  // namespace
 
+int32_t capsuleAnalysisScale(int32_t frameWidth, int32_t frameHeight, const PixelRect& searched) {
+  const int32_t d = static_cast<int32_t>(std::floor(std::max(frameWidth, frameHeight) / kAnalysisLongSide));
+  for (int32_t j = d; j >= 2; --j) {
+    if (searched.width / j >= 3 && searched.height / j >= 3) return j;
+  }
+  return 1;
+}
+
 void insertCapsuleCandidate(std::vector<CapsuleCandidate>& candidates, const CapsuleCandidate& candidate,
                             const CapsuleLimits& limits) {
   if (candidate.w < limits.minWidthPx || candidate.w > limits.maxWidthPx || candidate.h < limits.minHeightPx ||
@@ -303,7 +301,7 @@ CapsuleProbeResult probeCapsules(const FrameInput& frame, const config::TurnProm
 
   const PixelRect& p = result.roi;
   const CapsuleLimits limits = capsuleLimitsFor(frame.width, settings);
-  const int32_t j = analysisScale(frame, p);
+  const int32_t j = capsuleAnalysisScale(frame.width, frame.height, p);
   ProbeScratch& s = scratch();
   const cv::Mat searched(p.height, p.width, CV_8UC4,
                          const_cast<uint8_t*>(frame.pixels) + static_cast<size_t>(p.y) * frame.rowStride +

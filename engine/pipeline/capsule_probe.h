@@ -42,6 +42,11 @@ struct CapsuleProbeResult {
 
 CapsuleProbeResult probeCapsules(const FrameInput& frame, const config::TurnPromptConfig& settings);
 
+// The analysis image's reduction: the largest factor of at most
+// floor(longer frame side / 378) that leaves the searched rectangle at least 3 pixels
+// each way, or 1 (full resolution).
+int32_t capsuleAnalysisScale(int32_t frameWidth, int32_t frameHeight, const PixelRect& searched);
+
 // Appends candidate unless its box is outside the size limits or it overlaps a listed
 // candidate by an intersection over union of 0.6 or more: the first finding wins.
 void insertCapsuleCandidate(std::vector<CapsuleCandidate>& candidates, const CapsuleCandidate& candidate,
