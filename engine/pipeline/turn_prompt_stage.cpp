@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "common/clock.h"
 #include "config/area_list.h"
 #include "config/norm_rect_pixels.h"
-#include "lua/lua_value.h"
 #include "pipeline/frame_work.h"
 #include "pipeline/pipeline_orchestrator.h"
 #include "recognition/text/ocr_service.h"
@@ -48,16 +49,18 @@ void markTextMismatch(TurnPromptResult& result) {
 }
 
 std::string turnPromptEventJson(const TurnPromptResult& result) {
-  using lua::LuaValue;
-  const LuaValue properties = LuaValue::fromEntriesCopy({
-      {"roi_source", LuaValue::fromString(result.probeSource)},
-      {"x", LuaValue::fromInteger(result.hitBox.x)},
-      {"y", LuaValue::fromInteger(result.hitBox.y)},
-      {"width", LuaValue::fromInteger(result.hitBox.width)},
-      {"height", LuaValue::fromInteger(result.hitBox.height)},
-  });
-  return LuaValue::fromEntriesCopy({{"name", LuaValue::fromString(result.event)}, {"properties", properties}})
-      .toJson();
+  // Written here rather than through a script value, whose objects come out with
+  // sorted keys: the properties keep the order the overlay is promised.
+  nlohmann::ordered_json properties = nlohmann::ordered_json::object();
+  properties["roi_source"] = result.probeSource;
+  properties["x"] = result.hitBox.x;
+  properties["y"] = result.hitBox.y;
+  properties["width"] = result.hitBox.width;
+  properties["height"] = result.hitBox.height;
+  nlohmann::ordered_json event = nlohmann::ordered_json::object();
+  event["name"] = result.event;
+  event["properties"] = std::move(properties);
+  return event.dump();
 }
 
 void PipelineOrchestrator::checkTurnPrompt(FrameWork& work, FrameResult& out, const config::GameConfig& config) {
