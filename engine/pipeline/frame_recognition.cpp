@@ -174,7 +174,7 @@ void PipelineOrchestrator::takeStepResults(FrameWork& work, FrameResult& out, bo
   out.events.clear();
   for (const lua::LuaValue& event : step.events) out.events.push_back(event.toJson());
   // The turn prompt's event follows the step's own, also after a failed step.
-  if (work.turnPrompt.emitted) out.events.push_back(turnPromptEventJson(work.turnPrompt));
+  if (out.turnPrompt.emitted) out.events.push_back(turnPromptEventJson(out.turnPrompt));
   for (const lua::LuaValue& log : step.sessionLogs) out.sessionLogs.push_back(log.toJson());
   out.hasState = step.hasState;
   out.state = step.hasState ? step.state.toJson() : std::string();

@@ -14,7 +14,6 @@
 #include "config/preprocess_settings.h"
 #include "pipeline/decide_trace.h"
 #include "pipeline/pipeline_orchestrator.h"
-#include "pipeline/turn_prompt_detector.h"
 #include "prepro/preprocess_native_params.h"
 #include "prepro/preprocess_planner.h"
 #include "recognition/detector/detector_result.h"
@@ -44,7 +43,6 @@ struct PipelineOrchestrator::FrameWork {
   FrameInput detectorFrame;
   planning::PackedCanvas canvas;
   std::optional<planning::DetectorInputPlan> inputPlan;
-  TurnPromptResult turnPrompt;
   tracking::BusinessStepResult step;
 };
 

@@ -20,17 +20,6 @@ struct TurnPromptDetector::FrameReason {
   }
 };
 
-const char* turnPromptStateName(int32_t state) {
-  switch (state) {
-    case 0: return "disabled";
-    case 1: return "armed";
-    case 2: return "candidate";
-    case 3: return "confirm";
-    case 4: return "latched";
-    default: return "unknown";
-  }
-}
-
 bool TurnPromptDetector::configure(const config::TurnPromptConfig& config) {
   config_ = config;
   configuredValid_ =

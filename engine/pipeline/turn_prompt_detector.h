@@ -22,9 +22,6 @@ enum class TurnPromptState : int32_t {
   latched = 4,    // emitted for this turn; no probing until re-armed
 };
 
-// "disabled", "armed", "candidate", "confirm" or "latched".
-const char* turnPromptStateName(int32_t state);
-
 inline constexpr const char* kMyTurnEvent = "Game_MyTurn_Detected";
 
 struct TurnPromptInput {

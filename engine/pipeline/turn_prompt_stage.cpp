@@ -73,8 +73,8 @@ void PipelineOrchestrator::checkTurnPrompt(FrameWork& work, FrameResult& out, co
   }
   input.playedHistoryKnown = playedHistoryKnown_;
   input.playedHistoryCount = playedHistoryCount_;
-  work.turnPrompt = turnPromptDetector_.update(frame, input);
-  confirmTurnPromptText(work.turnPrompt, frame, config.turnPrompt);
+  out.turnPrompt = turnPromptDetector_.update(frame, input);
+  confirmTurnPromptText(out.turnPrompt, frame, config.turnPrompt);
   out.turnPromptMs = msSince(startNs);
 }
 
