@@ -107,6 +107,22 @@ class SyntheticFrame {
 
   uint8_t* mutablePixels() { return pixels_.data(); }
 
+  // Every pixel its own colour, a hash of its position and the seed, so that a picture
+  // shifted, cropped wrongly or mixed with another window's shows mismatches.
+  void drawCapturePattern(uint32_t seed) {
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) setPixel(x, y, capturePatternColour(x, y, seed));
+    }
+  }
+
+  static Rgb capturePatternColour(int x, int y, uint32_t seed) {
+    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^ seed * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return {static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h >> 16)};
+  }
+
   FrameInput input(int64_t timestampMs = 0) const {
     return {pixels_.data(), width_, height_, stride_, timestampMs};
   }

@@ -1,0 +1,3 @@
+#include "platform/desktop_dpi.h"
+
+void setPerMonitorDpiAwareness() {}
