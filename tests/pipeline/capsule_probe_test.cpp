@@ -231,6 +231,21 @@ TEST(CapsuleProbe, RectangleChoiceAndUnusableInput) {
   EXPECT_EQ(probeCapsules(noPixels, settingsWith(kPromptRect)).reason, "degenerate");
 }
 
+// A rectangle reaching the last row of a frame whose buffer ends right after that
+// row's pixels: every image step must stay within the rows' pixels.
+TEST(CapsuleProbe, ReadsNoFurtherThanTheLastRowsPixels) {
+  for (const int width : {640, 1920}) {
+    const int height = width * 9 / 16;
+    SyntheticFrame frame = SyntheticFrame::tight(width, height, 4 * width + 12, kBackdropDark);
+    const int w = width * 9 / 100;
+    const int h = width * 42 / 1000;
+    frame.fillCapsule(width / 2 - w / 2, height - h - width / 40, w, h, kButtonOrange);
+    const CapsuleProbeResult result = probeCapsules(frame.input(), settingsWith({0.2, 0.8, 0.6, 0.2}));
+    EXPECT_EQ(result.roi.y + result.roi.height, height) << width;
+    EXPECT_EQ(result.candidates.size(), 1U) << width;
+  }
+}
+
 TEST(CapsuleProbe, MarginGrowsTheSearchInsideTheFrame) {
   const SyntheticFrame frame(1280, 720, kBackdropDark);
   TurnPromptConfig settings = settingsWith({0.0, 0.5, 0.5, 0.2});
