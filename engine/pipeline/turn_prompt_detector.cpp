@@ -2,6 +2,7 @@
 
 #include "common/box_overlap.h"
 #include "config/norm_rect.h"
+#include "pipeline/capsule_probe.h"
 
 namespace tallyrig::pipeline {
 

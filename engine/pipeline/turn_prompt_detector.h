@@ -10,7 +10,7 @@
 #include "common/frame_input.h"
 #include "common/pixel_rect.h"
 #include "config/turn_prompt_config.h"
-#include "pipeline/capsule_probe.h"
+#include "pipeline/capsule_candidate.h"
 
 namespace tallyrig::pipeline {
 
