@@ -7,7 +7,6 @@
 
 #include "common/box_overlap.h"
 #include "config/norm_rect.h"
-#include "config/norm_rect_pixels.h"
 #include "pipeline/capsule_split.h"
 
 namespace tallyrig::pipeline {

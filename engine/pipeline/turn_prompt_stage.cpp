@@ -6,7 +6,9 @@
 
 #include "common/clock.h"
 #include "config/area_list.h"
-#include "config/norm_rect_pixels.h"
+#include "config/game_config.h"
+#include "config/turn_prompt_config.h"
+#include "pipeline/frame_result.h"
 #include "pipeline/frame_work.h"
 #include "pipeline/pipeline_orchestrator.h"
 #include "recognition/text/ocr_service.h"
