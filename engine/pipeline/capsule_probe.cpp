@@ -265,7 +265,8 @@ void insertCapsuleCandidate(std::vector<CapsuleCandidate>& candidates, const Cap
 double channelMedian(const cv::Mat& channel) {
   if (channel.empty()) return 0.0;
   cv::Mat values;
-  channel.reshape(1, 1).convertTo(values, CV_32F);
+  // A view into a larger picture is not continuous and cannot be reshaped in place.
+  (channel.isContinuous() ? channel : channel.clone()).reshape(1, 1).convertTo(values, CV_32F);
   float* first = values.ptr<float>();
   float* last = first + values.total();
   float* middle = first + values.total() / 2;

@@ -322,6 +322,8 @@ TEST(CapsuleProbeHelpers, MedianTakesTheUpperMiddleAndKernelsAreCentredEllipses)
   EXPECT_EQ(channelMedian(cv::Mat()), 0.0);
   EXPECT_EQ(channelMedian((cv::Mat_<uint8_t>(1, 4) << 4, 1, 3, 2)), 3.0);
   EXPECT_EQ(channelMedian((cv::Mat_<uint8_t>(1, 5) << 9, 1, 3, 2, 7)), 3.0);
+  const cv::Mat picture = (cv::Mat_<uint8_t>(3, 3) << 9, 9, 9, 1, 5, 9, 2, 6, 9);
+  EXPECT_EQ(channelMedian(picture(cv::Rect(0, 1, 2, 2))), 5.0);  // 1, 5, 2, 6: a view, not continuous
   EXPECT_TRUE(ellipseKernel(0).empty());
   const cv::Mat kernel = ellipseKernel(5);
   ASSERT_EQ(kernel.size(), cv::Size(5, 5));
