@@ -115,4 +115,25 @@ TEST(TurnPromptEndToEnd, WithoutTheTextCheckAnyCapsuleRowRaisesTheEvent) {
   EXPECT_EQ(engine.turnEventFrames(buttonRow(kDialogButtons), 5), (std::vector<int>{2}));
 }
 
+// The text check reads only the followed capsule, the largest: a row whose largest
+// button carries a keyword raises the event, one whose largest says "不出" does not,
+// although the row around it holds the keywords.
+TEST(TurnPromptEndToEnd, TheCapsuleRegionReadsTheLargestButtonOnly) {
+  struct Case {
+    const char* largest;
+    std::vector<int> events;
+  };
+  for (const Case& c : {Case{"出牌", {2}}, Case{"不出", {}}}) {
+    SyntheticFrame frame(kWidth, kHeight, kBackdropDark);
+    int x = 430;
+    for (const Button& button : kTurnButtons) {
+      const bool large = button.label == c.largest;
+      drawButtonRow(frame, x, large ? 418 : 420, large ? 130 : 115, large ? 58 : 54, 0, {button});
+      x += (large ? 130 : 115) + 26;
+    }
+    Engine engine(promptGame({{"region", "capsule"}}));
+    EXPECT_EQ(engine.turnEventFrames(frame, 5), c.events) << c.largest;
+  }
+}
+
 }  // namespace
