@@ -144,7 +144,6 @@ class PipelineOrchestrator {
   const RegionCadenceTracker& cadence() const { return cadence_; }
   const regions::HandConnectionHold& handConnectionHold() const { return handConnectionHold_; }
   const PerFrameContext& frameContext() const { return context_; }
-  const TurnPromptDetector& turnPromptDetector() const { return turnPromptDetector_; }
 
  private:
   struct FrameWork;
