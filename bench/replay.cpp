@@ -1,0 +1,83 @@
+// Whole games written by tools/make_replay.py, every frame fed through tallyrig_feed.
+// Prints per replay and in total: plays right, missed and extra per seat (aligned in
+// order), the frames whose hand reading is exactly right, and the median and p99 time of
+// tallyrig_feed per frame.
+//
+//   bench_replay DIR...     (each DIR a replay folder, or a folder of replay folders)
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/replay_run.h"
+
+namespace fs = std::filesystem;
+using namespace tallyrig::testing;
+
+namespace {
+
+std::vector<fs::path> replayFolders(const std::vector<std::string>& args) {
+  std::vector<fs::path> folders;
+  for (const std::string& arg : args) {
+    if (fs::exists(fs::path(arg) / "expected.json")) {
+      folders.emplace_back(arg);
+      continue;
+    }
+    std::vector<fs::path> inside;
+    for (const auto& entry : fs::directory_iterator(arg)) {
+      if (fs::exists(entry.path() / "expected.json")) inside.push_back(entry.path());
+    }
+    std::sort(inside.begin(), inside.end());
+    folders.insert(folders.end(), inside.begin(), inside.end());
+  }
+  return folders;
+}
+
+void printScore(const std::string& name, const std::map<std::string, SeatScore>& seats, int frames, int handExact,
+                const std::vector<double>& times) {
+  int right = 0, missed = 0, extra = 0;
+  std::printf("%s\n", name.c_str());
+  for (const auto& [seat, s] : seats) {
+    std::printf("  %-9s right %3d  missed %3d  extra %3d\n", seat.c_str(), s.right, s.missed, s.extra);
+    right += s.right;
+    missed += s.missed;
+    extra += s.extra;
+  }
+  std::printf("  plays     right %3d  missed %3d  extra %3d\n", right, missed, extra);
+  std::printf("  hand exactly right in %d of %d frames (%.1f%%)\n", handExact, frames,
+              frames ? 100.0 * handExact / frames : 0.0);
+  std::printf("  feed median %.1f ms, p99 %.1f ms\n", percentileMs(times, 0.5), percentileMs(times, 0.99));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<fs::path> folders = replayFolders(std::vector<std::string>(argv + 1, argv + argc));
+  if (folders.empty()) {
+    std::fprintf(stderr, "usage: bench_replay DIR...  (folders written by tools/make_replay.py)\n");
+    return 2;
+  }
+  std::map<std::string, SeatScore> total;
+  std::vector<double> times;
+  int frames = 0, handExact = 0;
+  for (const fs::path& folder : folders) {
+    const ReplayScore score = runReplay(folder);
+    printScore(folder.string(), score.seats, score.frames, score.handExactFrames, score.feedMs);
+    for (const auto& [seat, s] : score.seats) {
+      if (s.missed || s.extra) {
+        std::printf("    %s expected %s\n    %s counted  %s\n", seat.c_str(), playsText(score.expectedPlays.at(seat)).c_str(),
+                    seat.c_str(), playsText(score.countedPlays.count(seat) ? score.countedPlays.at(seat)
+                                                                           : std::vector<Play>{}).c_str());
+      }
+      total[seat].right += s.right;
+      total[seat].missed += s.missed;
+      total[seat].extra += s.extra;
+    }
+    frames += score.frames;
+    handExact += score.handExactFrames;
+    times.insert(times.end(), score.feedMs.begin(), score.feedMs.end());
+  }
+  if (folders.size() > 1) printScore("total", total, frames, handExact, times);
+  return 0;
+}
