@@ -4,12 +4,20 @@
 // tallyrig_feed per frame.
 //
 //   bench_replay DIR...     (each DIR a replay folder, or a folder of replay folders)
+//
+// With TALLYRIG_REPLAY_TRACE=FIRST-LAST set, the frame results of those frames are
+// written to standard error, one JSON document a line, and the engine's log lines with them.
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <spdlog/sinks/stdout_sinks.h>
+
+#include "common/log.h"
 #include "support/replay_run.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +40,20 @@ std::vector<fs::path> replayFolders(const std::vector<std::string>& args) {
     folders.insert(folders.end(), inside.begin(), inside.end());
   }
   return folders;
+}
+
+FrameObserver traceObserver() {
+  const char* range = std::getenv("TALLYRIG_REPLAY_TRACE");
+  if (range == nullptr) return {};
+  size_t first = 0, last = 0;
+  if (std::sscanf(range, "%zu-%zu", &first, &last) != 2) {
+    std::fprintf(stderr, "TALLYRIG_REPLAY_TRACE must be FIRST-LAST, e.g. 100-120\n");
+    std::exit(2);
+  }
+  tallyrig::log::setSharedLogger(spdlog::stderr_logger_st("replay"), tallyrig::log::Severity::Debug);
+  return [first, last](size_t index, const nlohmann::json& result) {
+    if (index >= first && index <= last) std::cerr << index << " " << result.dump() << "\n";
+  };
 }
 
 void printScore(const std::string& name, const std::map<std::string, SeatScore>& seats, int frames, int handExact,
@@ -62,7 +84,7 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   int frames = 0, handExact = 0;
   for (const fs::path& folder : folders) {
-    const ReplayScore score = runReplay(folder);
+    const ReplayScore score = runReplay(folder, traceObserver());
     printScore(folder.string(), score.seats, score.frames, score.handExactFrames, score.feedMs);
     for (const auto& [seat, s] : score.seats) {
       if (s.missed || s.extra) {

@@ -4,8 +4,9 @@
 
 Each replay folder holds:
   game.json      the game configuration document (game, player count, areas)
-  expected.json  {"landlord", "plays": {seat: [[rank, ...], ...]}, "frames": [{"image", "hand"}]}:
-                 every seat's plays in order and, per frame, its picture and the user's hand
+  expected.json  {"landlord", "plays": {seat: [[rank, ...], ...]}, "frames": [{"image", "hand", "shown"}]}:
+                 every seat's plays in order and, per frame, its picture, the user's hand and
+                 the cards each seat's play area shows
                  (ranks as the detector labels them, without colour: "3".."10", "J", "Q", "K", "A",
                  "2", "X" small joker, "D" big joker; the display names jokers "小王" and "大王")
   frames/*.png   one picture per distinct moment; frames that show the same moment share it
@@ -109,7 +110,9 @@ def write_replay(out, seed, size, split, think, name):
         if key not in images:
             images[key] = "frames/%05d.png" % len(images)
             renderer.render(moment).save(os.path.join(out, images[key]), compress_level=1)
-        frames.append({"image": images[key], "hand": sorted(rank_text(c) for c in moment["hand"])})
+        shown = {seat: sorted(rank_text(c) for c in cards) for seat, cards in moment["shown"].items()
+                 if not isinstance(cards, str)}
+        frames.append({"image": images[key], "hand": sorted(rank_text(c) for c in moment["hand"]), "shown": shown})
     with open(os.path.join(out, "game.json"), "w", encoding="utf-8") as f:
         json.dump(game_config(name), f, ensure_ascii=False, indent=1)
     with open(os.path.join(out, "expected.json"), "w", encoding="utf-8") as f:

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -111,7 +112,10 @@ class ReplayPictures {
   std::map<std::string, cv::Mat> cache_;
 };
 
-inline ReplayScore runReplay(const std::filesystem::path& dir) {
+// `onFrame`, when given, sees every frame result (frame index, result) for tracing.
+using FrameObserver = std::function<void(size_t, const nlohmann::json&)>;
+
+inline ReplayScore runReplay(const std::filesystem::path& dir, const FrameObserver& onFrame = {}) {
   const nlohmann::json game = readJsonFile(dir / "game.json");
   const nlohmann::json expected = readJsonFile(dir / "expected.json");
   const auto& handArea = game["areas"]["areas"]["dealerHand"];
@@ -140,6 +144,7 @@ inline ReplayScore runReplay(const std::filesystem::path& dir) {
     ++score.frames;
     if (!text) continue;  // a frame the 15-per-second gate turned away, or a failed feed
     const nlohmann::json result = nlohmann::json::parse(text.get());
+    if (onFrame) onFrame(index, result);
     if (result.contains("display")) display = result["display"];
     if (handReading(result, hand) == sortedPlay(frames[index]["hand"])) ++score.handExactFrames;
   }

@@ -32,6 +32,11 @@ class TableRenderer:
         self.style.glyph_ratio = float(rng.uniform(0.21, 0.24))
         self.style.margin_x = float(rng.uniform(0.04, 0.07))
         self.style.squeeze_ten = float(rng.uniform(0.65, 0.8))
+        # Black ink as clients print it: a neutral dark grey, not the generator's tinted darks.
+        ink = int(rng.integers(0, 40))
+        self.style.black = (ink, ink, ink + int(rng.integers(0, 6)))
+        if self.style.small_joker_colour != self.style.black and self.style.small_joker_colour[0] < 50:
+            self.style.small_joker_colour = self.style.black
         self.back_colour = tuple(int(v) for v in rng.integers(30, 200, 3))
         self.table = background.draw_background(w, h, rng, split)
         draw = ImageDraw.Draw(self.table)
