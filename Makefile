@@ -24,7 +24,7 @@ run: release
 	@if [ -x $(RELEASE_DIR)/app/tallyrig ]; then \
 	  $(RELEASE_DIR)/app/tallyrig; \
 	else \
-	  echo "The application shell is not built yet: only the engine library ($(RELEASE_DIR)/engine/libtallyrig_engine.so) exists."; \
+	  echo "The program was not built: $(RELEASE_DIR)/app/tallyrig needs the window capture and the user-interface host libraries."; exit 1; \
 	fi
 
 bench: release

@@ -92,9 +92,8 @@ std::optional<std::map<std::string, int32_t>> readRemainingCards(const lua::LuaV
   std::map<std::string, int32_t> counts;
   for (const auto& [key, entry] : *entries) {
     const auto count = countOf(*entry);
-    if (!count || *count < std::numeric_limits<int32_t>::min() || *count > std::numeric_limits<int32_t>::max()) {
-      continue;
-    }
+    // A negative number of cards left is no count: it is dropped rather than shown.
+    if (!count || *count < 0 || *count > std::numeric_limits<int32_t>::max()) continue;
     counts[normalizeJokerLetter(key)] = static_cast<int32_t>(*count);
   }
   return counts;

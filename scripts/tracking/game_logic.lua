@@ -31,6 +31,14 @@ local function cards_text(cards)
   return table.concat(cards or {}, ",")
 end
 
+-- Defined with the Da Da A rules, used by the play confirmation above them.
+local guarded_representatives, finalise_da_da_a_bombs, da_da_a_opening_ace_discarded
+
+local function area_points(area_results, name)
+  local area = area_results[name]
+  return type(area) == "table" and type(area.pts) == "table" and area.pts or {}
+end
+
 -- string.format's %d refuses floats; numbers that came through the host may be floats.
 local function int(value)
   local n = tonumber(value) or 0
@@ -124,6 +132,14 @@ function game_logic.reset_current_sequence(player)
   player.last_single_bounds = nil
   player.ignored_single_card = nil
   player.tree_analysis_cache = nil
+end
+
+-- A reset that only ends what is being watched keeps the plays already confirmed: they
+-- are finalised at the seat's next observed empty frame like any other.
+function game_logic.reset_current_sequence_keeping_pending(player)
+  local pending = player.pending_confirmed_roots
+  game_logic.reset_current_sequence(player)
+  player.pending_confirmed_roots = pending
 end
 
 -- Frame summaries ------------------------------------------------------------------------
@@ -448,6 +464,12 @@ function game_logic.add_or_upgrade_pending_root(player, entry, state, seat)
   if entry == nil or #(entry.cards or {}) == 0 then
     return
   end
+  if state._is_da_da_a and not game_logic.danzi_animation_guard_allows_root(state, seat, entry.cards) then
+    local guard = game_logic.danzi_animation_guard(state, seat)
+    utils.log(state, "info", string.format("【打大A蛋子动画保护】拦截 pending 根: position=%s cards=[%s] stable=%d/3", seat,
+      cards_text(entry.cards), int(guard and guard.stable_count)))
+    return
+  end
   local pending = player.pending_confirmed_roots
   local i = #pending
   while i >= 1 do
@@ -488,6 +510,9 @@ function game_logic.add_or_upgrade_pending_root(player, entry, state, seat)
     i = i - 1
   end
   pending[#pending + 1] = entry
+  if state._is_da_da_a then
+    game_logic.maybe_open_da_da_a_pending_play_ignore(state, seat, entry)
+  end
 end
 
 -- Played history --------------------------------------------------------------------------------
@@ -570,6 +595,10 @@ function game_logic.append_final_play(player, cards, color_for_single, summaries
       or track_id_for_single(summary, cards[1])
   end
 
+  if state._is_da_da_a and da_da_a_opening_ace_discarded(state, seat, cards, suit, track_id, suits_enabled) then
+    return false
+  end
+
   local history = player.played_history
   local last_play = history[#history]
   local added
@@ -646,12 +675,12 @@ function game_logic.finalize_multiple_candidates(player, state, seat)
     return
   end
 
-  local representatives = representatives_by_root_index(analysis)
+  local representatives = guarded_representatives(state, seat, analysis)
   utils.log(state, "info", string.format("[确认][%s] 候选树分析: %d棵=%s", seat, #representatives,
     tree_list_text(representatives)))
   local votes = game_logic.effective_min_confirm_votes(state)
   for _, tree in ipairs(representatives) do
-    if tree.score >= votes then
+    if tree.score >= votes or tree.da_da_a_guard_passed then
       game_logic.add_or_upgrade_pending_root(player, game_logic.build_confirmed_entry(player, tree), state, seat)
       utils.log(state, "info", string.format("[确认][%s] ✓ 接受 [%s] score=%d min_confirm_votes=%d (多根统一阈值)",
         seat, cards_text(tree.root_cards), tree.score, votes))
@@ -673,11 +702,23 @@ function game_logic.finalize_multiple_candidates(player, state, seat)
     end
     return a.root_index < b.root_index
   end)
-  for _, entry in ipairs(ordered) do
+  local added = {}
+  for i, entry in ipairs(ordered) do
     utils.log(state, "info", string.format("[确认][%s] ✓ 固化 pending [%s] score=%d", seat, cards_text(entry.cards),
       entry.score))
-    game_logic.append_final_play(player, entry.cards, entry.color_for_single, { entry.raw_summary }, 1,
+    added[i] = game_logic.append_final_play(player, entry.cards, entry.color_for_single, { entry.raw_summary }, 1,
       entry.first_frame_number, state, seat, { single_track_id = entry.single_track_id, single_suit = entry.single_suit })
+  end
+  if state._is_da_da_a then
+    finalise_da_da_a_bombs(state, seat, ordered, added)
+  end
+  if not is_early_game(state) and contains_text(state._game_name, "浙江游戏大厅")
+    and contains_text(state._game_mode, "双扣") then
+    for _, entry in ipairs(ordered) do
+      if #entry.cards == 1 then
+        game_logic.perform_y_axis_check(player, entry.cards[1], seat, state)
+      end
+    end
   end
   game_logic.reset_current_sequence(player)
 end
@@ -705,9 +746,7 @@ local function single_card_jumped(player, state, cards, points)
     if utils.iou(previous_bounds, bounds) <= game_logic.SINGLE_CARD_MOVEMENT_IOU_THRESHOLD
       and ratio <= game_logic.SINGLE_CARD_AREA_ENLARGE_RATIO then
       -- Plays already confirmed stay pending: the jump ends an animation, not the game.
-      local pending = player.pending_confirmed_roots
-      game_logic.reset_current_sequence(player)
-      player.pending_confirmed_roots = pending
+      game_logic.reset_current_sequence_keeping_pending(player)
       player.ignored_single_card = cards[1]
       player.last_single_rank = cards[1]
       player.last_single_bounds = bounds
@@ -801,7 +840,13 @@ end
 function game_logic.process_player_cards(points, state, seat, area_result)
   points = points or {}
   local player = state.players[seat]
+  if state._is_da_da_a and game_logic.should_ignore_da_da_a_global_play(state) then
+    return
+  end
   local cards = utils.extract_base_cards(points)
+  if game_logic.should_ignore_duole_gouji_opening_single(state, cards) then
+    return
+  end
 
   if #cards == 0 then
     local observed = true
@@ -823,6 +868,9 @@ function game_logic.process_player_cards(points, state, seat, area_result)
         #player.current_seq))
       return
     end
+    if state._is_da_da_a then
+      game_logic.clear_danzi_animation_guard_candidate(state, seat, "observed_empty")
+    end
     game_logic.finalize_multiple_candidates(player, state, seat)
     return
   end
@@ -835,6 +883,9 @@ function game_logic.process_player_cards(points, state, seat, area_result)
   end
 
   local summary = game_logic.summarize_cards_input(points)
+  if state._is_da_da_a and game_logic.should_drop_danzi_guarded_observation(state, seat, cards) then
+    return
+  end
   local window = append_bounded(player.current_seq, cards)
   local frame_numbers = append_bounded(player.current_seq_frame_numbers, int(state.frame_counter))
   local summaries = append_bounded(player.current_seq_raw_summary, summary)
@@ -848,8 +899,11 @@ function game_logic.process_player_cards(points, state, seat, area_result)
   player.current_seq_frame_numbers = frame_numbers
   player.current_seq_raw_summary = summaries
   player.tree_analysis_cache = analysis
+  if state._is_da_da_a then
+    game_logic.update_danzi_animation_guard_for_observation(state, seat, cards)
+  end
 
-  local representatives = representatives_by_root_index(analysis)
+  local representatives = guarded_representatives(state, seat, analysis)
   local cards_list, colors, metas = realtime_candidates(player, representatives)
   player.current_tree_candidates = cards_list
   player.current_tree_candidates_with_color = colors
@@ -858,12 +912,1245 @@ function game_logic.process_player_cards(points, state, seat, area_result)
 
   local votes = game_logic.effective_min_confirm_votes(state)
   for _, tree in ipairs(representatives) do
-    if tree.score >= votes then
+    if tree.score >= votes or tree.da_da_a_guard_passed then
       game_logic.add_or_upgrade_pending_root(player, game_logic.build_confirmed_entry(player, tree), state, seat)
       utils.log(state, "info", string.format("[确认][%s] pending 达标 [%s] score=%d min_confirm_votes=%d", seat,
         cards_text(tree.root_cards), tree.score, votes))
     end
   end
+end
+
+-- Text checks ------------------------------------------------------------------------------------
+
+game_logic.OCR_DIAG_INTERVAL_FRAMES = 30
+game_logic.GONG_OCR_KEYWORDS = { "进贡", "还贡" }
+game_logic.TEAMMATE_HAND_OCR_KEYWORDS = { "队友", "对家", "友方" }
+
+-- Frame of the last diagnostic line per scene and reason; lives as long as the script
+-- state, so a rebuilt state may repeat a line early.
+local ocr_diag_last_frame = {}
+
+function game_logic.log_ocr_diag(state, scene, reason, detail, force)
+  local key = tostring(scene) .. "\31" .. tostring(reason)
+  local frame = int(state.frame_counter)
+  local last = ocr_diag_last_frame[key]
+  if not force and last ~= nil and frame - last < game_logic.OCR_DIAG_INTERVAL_FRAMES then
+    return
+  end
+  ocr_diag_last_frame[key] = frame
+  utils.log(state, "debug", string.format("[OCR诊断][%s] %s: %s", tostring(scene), tostring(reason),
+    tostring(detail)))
+end
+
+local function perform_ocr(keywords, region)
+  if type(native) ~= "table" or type(native.perform_ocr) ~= "function" then
+    return false
+  end
+  return native.perform_ocr(keywords, region) == true
+end
+
+local function region_text(region)
+  return string.format("(%.4f,%.4f,%.4f,%.4f)", tonumber(region.x) or 0, tonumber(region.y) or 0,
+    tonumber(region.w) or 0, tonumber(region.h) or 0)
+end
+
+local function skip_detail(state, input)
+  local points = type(input.recognized_pts) == "table" and input.recognized_pts or {}
+  return string.format("game=%s, mode=%s, player_count=%s, recognized=%d", tostring(input.game_name or ""),
+    tostring(input.game_mode or ""), tostring(input.player_count or ""), #points)
+end
+
+-- One of the configured text regions per frame, in turn; the tribute and the show-hand
+-- checks share the position. Returns whether `keywords` were read.
+function game_logic.scan_ocr_regions(state, input, regions, scene, keywords)
+  if type(regions) ~= "table" or #regions == 0 then
+    game_logic.log_ocr_diag(state, scene, "skip_empty_ocr_areas", skip_detail(state, input), false)
+    return false
+  end
+  local position = (int(state.ocr_scan_index) % #regions) + 1
+  state.ocr_scan_index = position
+  local region = regions[position]
+  if type(region) ~= "table" then
+    game_logic.log_ocr_diag(state, scene, "skip_nil_region", string.format("scan=%d/%d", position, #regions), false)
+    return false
+  end
+  local hit = perform_ocr(keywords, region)
+  game_logic.log_ocr_diag(state, scene, hit and "hit" or "miss",
+    string.format("scan=%d/%d, region=%s", position, #regions, region_text(region)), hit)
+  return hit
+end
+
+function game_logic.check_gong_ocr(state, input)
+  if game_logic.scan_ocr_regions(state, input, input.ocr_areas_gong, "gong", game_logic.GONG_OCR_KEYWORDS) then
+    strategy_guandan.ocr_detected_gong(state)
+    return true
+  end
+  return false
+end
+
+-- The hand count the text checks go by: the accepted hand, before this frame changes it.
+function game_logic.dealer_hand_count_for_ocr(state, hand_points)
+  local last = state.last_dealer_hand or {}
+  if #last > 0 then
+    return #last
+  end
+  return #utils.extract_base_cards(hand_points)
+end
+
+-- Game life: new games and hand resets ------------------------------------------------------------
+
+game_logic.NEW_GAME_EXTRA_CARDS_ONE_DECK = 3
+game_logic.NEW_GAME_EXTRA_CARDS_MORE_DECKS = 5
+game_logic.FIRST_HAND_MIN_CARDS = 3
+game_logic.PENDING_DANZI_EXPIRE_FRAMES = 30
+game_logic.GAN_DENG_YAN_MODE = "干瞪眼"
+
+local function is_gan_deng_yan(game_mode)
+  return game_mode == game_logic.GAN_DENG_YAN_MODE
+end
+
+local function clear_stable_hand_candidate(state)
+  state.reset_consistent_count = 0
+  state.reset_pending_hand = {}
+  state.reset_pending_first_seen_ms = 0
+end
+
+local function clear_hand_cache(state)
+  state.change_dealer_hand_count = 0
+  state.dealer_hand_cache = {}
+end
+
+local function fresh_suppression()
+  return { active = false, by_area = {}, tracked = {} }
+end
+
+-- Expected cards of the user (eaten by the user's bomb) as text -> count.
+local function expected_danzi_counts(state)
+  if not state._is_da_da_a then
+    return nil
+  end
+  local expected = state.pending_danzi
+  if type(expected) ~= "table" or #expected == 0 then
+    return nil
+  end
+  return utils.to_freq_map(expected)
+end
+
+-- Hand growth that the expected cards explain does not count towards a new game.
+local function adjusted_extra_cards(current, initial, expected)
+  local current_counts, initial_counts = utils.to_freq_map(current), utils.to_freq_map(initial)
+  local extra = 0
+  for card, count in pairs(current_counts) do
+    local surplus = count - (initial_counts[card] or 0)
+    if surplus > 0 then
+      extra = extra + math.max(0, surplus - (expected[card] or 0))
+    end
+  end
+  return extra
+end
+
+function game_logic.should_reenter_deal_v2(current, initial, deck_count, state)
+  if initial == nil or #initial == 0 then
+    return #current >= game_logic.FIRST_HAND_MIN_CARDS and "reset" or "normal"
+  end
+  local extra = utils.count_extra_cards(current, initial)
+  local threshold = (tonumber(deck_count) or 1) > 1 and game_logic.NEW_GAME_EXTRA_CARDS_MORE_DECKS
+    or game_logic.NEW_GAME_EXTRA_CARDS_ONE_DECK
+  local expected = expected_danzi_counts(state)
+  local adjusted = extra
+  if expected ~= nil then
+    adjusted = adjusted_extra_cards(current, initial, expected)
+    if adjusted == 0 and extra > 0 then
+      return "update_init"
+    end
+  end
+  if adjusted == 0 then
+    return "normal"
+  end
+  if adjusted >= threshold then
+    return "reset"
+  end
+  if utils.is_multiset_subset(initial, current) then
+    return "update_init"
+  end
+  return "normal"
+end
+
+-- Every seat's record, and the Da Da A and variant records of the game. The show-hand
+-- suppression, the tribute record, screen_blocked and the show-card baseline stay.
+function game_logic.reset_played_cards(state)
+  for _, seat in ipairs(utils.POSITIONS) do
+    state.players[seat] = game_logic.new_player_status()
+  end
+  state.pending_danzi = {}
+  state.pending_danzi_timestamp = 0
+  state.da_da_a_cards_to_restore = {}
+  state.dealer_eaten_danzi_cards = {}
+  state.da_da_a_opening_ace_discard_count = 0
+  state.da_da_a_opening_ace_position = nil
+  state.da_da_a_opening_ace_track_id = nil
+  state.da_da_a_opening_ace_suit = nil
+  state.da_da_a_danzi_animation_guard = {}
+  state.da_da_a_play_ignore_until_ms = 0
+  state.duole_gouji_opening_single_ignore_until_ms = 0
+  state.tuantuanzhuan = fresh_suppression()
+end
+
+-- The user's hand and what hangs on it. The seats' plays, pending ones included, are not
+-- touched: they belong to the plays, not to the hand.
+function game_logic.reset_hand_card_status(state)
+  state.duole_gouji_opening_single_ignore_until_ms = 0
+  state.player_init_hands = {}
+  state.opposite_init_show_cards = {}
+  state.last_dealer_hand = {}
+  state.dealer_hand_cache = {}
+  state.reset_pending_hand = {}
+  state.teammate_hand_cards = {}
+  state.last_hand_observation_for_teammate_ocr = {}
+  state.last_opposite_show_cards = {}
+  state.change_dealer_hand_count = 0
+  state.reset_consistent_count = 0
+  state.reset_pending_first_seen_ms = 0
+  state.dealer_finished_waiting_game_end = false
+  state.tuantuanzhuan = fresh_suppression()
+end
+
+local function text_of(value)
+  return type(value) == "string" and value or ""
+end
+
+local function boolean_or(value, default)
+  if type(value) == "boolean" then
+    return value
+  end
+  return default
+end
+
+function game_logic.execute_dealer_hand_new_game_reset(current, state, game_name, input)
+  input = type(input) == "table" and input or {}
+  state.last_dealer_hand = utils.copy_array(current)
+  clear_stable_hand_candidate(state)
+  game_logic.reset_played_cards(state)
+  state.opposite_init_show_cards = {}
+  state.last_opposite_show_cards = {}
+  state.player_init_hands = utils.copy_array(current)
+  area_processor.reset_show_card_min_area(state)
+  utils.track_event(state, "Game_NewGame_Detected", {
+    game = text_of(input.game_name),
+    mode = text_of(input.play_mode),
+    subMode = text_of(input.sub_mode),
+    playerCount = tonumber(input.player_count) or 4,
+    deckCount = tonumber(input.deck_count) or 1,
+    customModeName = text_of(input.custom_mode_name),
+    showPlayedCardRecord = boolean_or(input.show_played_card_record, false),
+    quickBlackScreenBypass = boolean_or(input.quick_black_screen_bypass, true),
+    hand_count = #current,
+    cardConfig = text_of(input.card_config),
+    source = "dealer_hand_area",
+  })
+  utils.session_log(state, "new_session", {
+    game = text_of(input.game_name),
+    mode = text_of(input.game_mode),
+    play_mode = text_of(input.play_mode),
+    sub_mode = text_of(input.sub_mode),
+    players = tonumber(input.player_count) or 4,
+    decks = tonumber(input.deck_count) or 1,
+    initial_hand = utils.copy_array(current),
+    opposite_show_cards = utils.copy_array(state.opposite_init_show_cards),
+    source = "dealer_hand_area",
+  })
+end
+
+-- The teammate's hand -------------------------------------------------------------------------------
+
+local function clamp(value, low, high)
+  return math.max(low, math.min(high, value))
+end
+
+-- The middle half of the hand area, full height, inside the image.
+function game_logic.build_teammate_hand_ocr_region(input)
+  local areas = type(input) == "table" and input.areas or nil
+  local area = type(areas) == "table" and areas.dealer_hand or nil
+  if type(area) ~= "table" then
+    return nil
+  end
+  local x, y, w, h = area.x, area.y, area.w, area.h
+  if type(x) ~= "number" or type(y) ~= "number" or type(w) ~= "number" or type(h) ~= "number" or w <= 0 or h <= 0 then
+    return nil
+  end
+  local rx = clamp(x + w / 4, 0, 1)
+  local ry = clamp(y, 0, 1)
+  local rw = clamp(w / 2, 0, 1 - rx)
+  local rh = clamp(h, 0, 1 - ry)
+  if rw <= 0 or rh <= 0 then
+    return nil
+  end
+  return { x = rx, y = ry, w = rw, h = rh }
+end
+
+function game_logic.check_teammate_hand_ocr(state, input)
+  local region = game_logic.build_teammate_hand_ocr_region(input)
+  if region == nil then
+    game_logic.log_ocr_diag(state, "teammate_hand", "skip_invalid_region", "dealer_hand area missing or invalid", false)
+    return false
+  end
+  local hit = perform_ocr(game_logic.TEAMMATE_HAND_OCR_KEYWORDS, region)
+  game_logic.log_ocr_diag(state, "teammate_hand", hit and "hit" or "miss", "region=" .. region_text(region), hit)
+  return hit
+end
+
+local function waiting_phase_log(state, data)
+  utils.session_log(state, "dealer_finished_waiting_game_end", data)
+end
+
+function game_logic.enter_dealer_finished_waiting_phase(state, current, reason)
+  state.dealer_finished_waiting_game_end = true
+  state.teammate_hand_cards = utils.copy_array(current)
+  clear_stable_hand_candidate(state)
+  clear_hand_cache(state)
+  waiting_phase_log(state, { action = "enter", reason = reason or "", teammate_hand = utils.copy_array(current) })
+end
+
+local function leave_dealer_finished_waiting_phase(state)
+  state.dealer_finished_waiting_game_end = false
+  state.teammate_hand_cards = {}
+end
+
+local function hand_is_reset_ready(current, state, game_mode, deck_count)
+  if is_gan_deng_yan(game_mode) then
+    local initial = state.player_init_hands or {}
+    if #initial == 0 then
+      return #current >= game_logic.FIRST_HAND_MIN_CARDS
+    end
+    return game_logic.should_reset_gan_deng_yan(current, state.last_dealer_hand or {})
+  end
+  return game_logic.should_reenter_deal_v2(current, state.player_init_hands or {}, deck_count, state) == "reset"
+end
+
+-- While the hand area shows the teammate's hand, only a hand with new cards that is no
+-- part of the teammate's hand and reads as a new deal starts the next game.
+function game_logic.handle_dealer_finished_waiting_phase(current, state, game_mode, deck_count, game_name, input,
+                                                          check_wanted)
+  if check_wanted and game_logic.check_teammate_hand_ocr(state, input) then
+    state.teammate_hand_cards = utils.copy_array(current)
+    waiting_phase_log(state, { action = "update_teammate_hand", teammate_hand = utils.copy_array(current) })
+    return
+  end
+  local reset_ready = hand_is_reset_ready(current, state, game_mode, deck_count)
+  local teammate_subset = utils.is_multiset_subset(current, state.teammate_hand_cards or {})
+  if not check_wanted or not reset_ready or teammate_subset then
+    waiting_phase_log(state, {
+      action = "suppress_reset",
+      ocr_checked = check_wanted,
+      reset_ready = reset_ready,
+      is_teammate_subset = teammate_subset,
+      current_hand = utils.copy_array(current),
+      teammate_hand = utils.copy_array(state.teammate_hand_cards or {}),
+    })
+    return
+  end
+  game_logic.execute_dealer_hand_new_game_reset(current, state, game_name, input)
+  waiting_phase_log(state, { action = "exit_by_new_game", current_hand = utils.copy_array(current) })
+  leave_dealer_finished_waiting_phase(state)
+end
+
+-- One observation of the user's hand ------------------------------------------------------------------
+
+local function expire_pending_danzi(state)
+  local expected = state.pending_danzi
+  if type(expected) ~= "table" or #expected == 0 then
+    return
+  end
+  if int(state.frame_counter) - int(state.pending_danzi_timestamp) > game_logic.PENDING_DANZI_EXPIRE_FRAMES then
+    state.pending_danzi = {}
+    state.pending_danzi_timestamp = 0
+  end
+end
+
+-- Cards eaten by the user's bomb that reached the hand move to the eaten-cards record.
+local function take_expected_danzi(state, current)
+  if not state._is_da_da_a or type(state.pending_danzi) ~= "table" or #state.pending_danzi == 0 then
+    return
+  end
+  local expected = state.pending_danzi
+  if utils.is_multiset_subset(expected, current) then
+    local eaten = state.dealer_eaten_danzi_cards or {}
+    for _, card in ipairs(expected) do
+      eaten[card] = (tonumber(eaten[card]) or 0) + 1
+    end
+    state.dealer_eaten_danzi_cards = eaten
+    utils.log(state, "notice", "【打大A蛋子规则】dealer吃蛋子成功: " .. cards_text(expected))
+  else
+    utils.log(state, "notice", "【打大A蛋子规则】预期蛋子牌未在手牌中找到，可能是识别误差")
+  end
+  state.pending_danzi = {}
+end
+
+local function update_initial_hand(state, current)
+  take_expected_danzi(state, current)
+  local old_hand = utils.copy_array(state.player_init_hands or {})
+  state.last_dealer_hand = utils.copy_array(current)
+  state.player_init_hands = utils.copy_array(current)
+  utils.session_log(state, "hand_reset", {
+    trigger = "dealer_hand_area_one_shot",
+    old_hand = old_hand,
+    new_hand = utils.copy_array(current),
+    extra_cards_count = #current - #old_hand,
+    threshold = 1,
+    action = "update_init",
+  })
+end
+
+local function hand_comparison(current, state, game_mode, deck_count)
+  local initial = state.player_init_hands or {}
+  if is_gan_deng_yan(game_mode) then
+    if #initial == 0 then
+      return #current >= game_logic.FIRST_HAND_MIN_CARDS and "reset" or "normal"
+    end
+    return game_logic.observe_stable_gan_deng_yan_hand(current, state)
+  end
+  return game_logic.should_reenter_deal_v2(current, initial, deck_count, state)
+end
+
+function game_logic.process_dealer_hand_one_shot(hand_points, state, game_mode, deck_count, game_name, input)
+  local current = utils.sort_cards(utils.extract_base_cards(hand_points or {}))
+  if #current == 0 then
+    return
+  end
+  expire_pending_danzi(state)
+  if is_gan_deng_yan(game_mode) then
+    if game_logic.handle_gan_deng_yan_bu_pai(current, state) then
+      return
+    end
+  else
+    clear_stable_hand_candidate(state)
+  end
+  clear_hand_cache(state)
+
+  local result = hand_comparison(current, state, game_mode, deck_count)
+  local check_wanted = not utils.is_multiset_subset(current, state.last_hand_observation_for_teammate_ocr or {})
+  local function remember()
+    state.last_hand_observation_for_teammate_ocr = utils.copy_array(current)
+  end
+
+  if state.dealer_finished_waiting_game_end == true then
+    game_logic.handle_dealer_finished_waiting_phase(current, state, game_mode, deck_count, game_name, input,
+      check_wanted)
+    remember()
+    return
+  end
+  if check_wanted and game_logic.check_teammate_hand_ocr(state, input) then
+    game_logic.enter_dealer_finished_waiting_phase(state, current, result)
+    remember()
+    return
+  end
+  if result == "reset" then
+    game_logic.execute_dealer_hand_new_game_reset(current, state, game_name, input)
+    leave_dealer_finished_waiting_phase(state)
+  elseif result == "update_init" then
+    update_initial_hand(state, current)
+  elseif result == "normal" and not utils.arrays_equal(state.last_dealer_hand, current) then
+    state.last_dealer_hand = utils.copy_array(current)
+  end
+  remember()
+end
+
+-- Bottom cards ----------------------------------------------------------------------------------------
+
+-- A new Doudizhu game shows its bottom cards while the user's hand is complete: whatever
+-- the seats still show from the last game goes. Plays confirmed but not yet added stay
+-- pending, so a play made while the bottom cards are up is not lost.
+function game_logic.apply_bottom_card_display_history_guard(area_results, state, hand_points)
+  if #area_points(area_results, "bottom_card") ~= 3 then
+    return false
+  end
+  local size = math.max(#utils.extract_base_cards(hand_points or {}), #(state.last_dealer_hand or {}))
+  local initial = state.player_init_hands or {}
+  if size < 17 or (#initial > 0 and size < #initial) then
+    return false
+  end
+  for _, seat in ipairs(utils.POSITIONS) do
+    local player = state.players[seat]
+    player.last_finalized_play = {}
+    player.last_finalized_play_with_color = {}
+    player.last_finalized_single_suit = nil
+    player.last_finalized_single_base_card = nil
+    player.last_finalized_single_track_id = nil
+    player.played_history = {}
+    player.played_history_bounds = {}
+    player.played_history_is_single_line = {}
+    player.played_history_timestamps = {}
+    game_logic.reset_current_sequence_keeping_pending(player)
+  end
+  utils.log(state, "notice", "[底牌保护] 清空历史出牌记录: reason=complete_hand_bottom_card_display")
+  return true
+end
+
+-- Variant rules -----------------------------------------------------------------------------------------
+
+game_logic.GAN_DENG_YAN_STABLE_OBSERVATION_GAP_MS = 700
+
+-- The cards of `hand` left over once each is matched against an unused equal card of
+-- `previous`.
+local function unmatched_cards(hand, previous)
+  local available = utils.to_freq_map(previous)
+  local left = {}
+  for _, card in ipairs(hand) do
+    if (available[card] or 0) > 0 then
+      available[card] = available[card] - 1
+    else
+      left[#left + 1] = card
+    end
+  end
+  return left
+end
+
+function game_logic.should_reset_gan_deng_yan(hand, previous)
+  if type(previous) ~= "table" or #previous == 0 then
+    return false
+  end
+  return game_logic.card_difference_count(hand, previous) > 2
+end
+
+-- Gan Deng Yan players draw one card after each round: a hand that grew by exactly one
+-- card over the accepted hand gains it in the initial hand too.
+function game_logic.handle_gan_deng_yan_bu_pai(hand, state)
+  local last = state.last_dealer_hand or {}
+  if #last == 0 or #hand ~= #last + 1 then
+    return false
+  end
+  local drawn = unmatched_cards(hand, last)
+  if #drawn ~= 1 then
+    return false
+  end
+  local old_hand = utils.copy_array(state.player_init_hands or {})
+  local new_hand = utils.copy_array(old_hand)
+  new_hand[#new_hand + 1] = drawn[1]
+  utils.sort_cards(new_hand)
+  state.player_init_hands = new_hand
+  state.last_dealer_hand = utils.copy_array(hand)
+  clear_stable_hand_candidate(state)
+  clear_hand_cache(state)
+  utils.session_log(state, "gan_deng_yan_bu_pai", {
+    new_card = drawn[1],
+    old_hand = old_hand,
+    new_hand = utils.copy_array(new_hand),
+  })
+  return true
+end
+
+-- A changed hand is believed only once it was seen again a little later: dealing shows
+-- half-dealt hands for a moment.
+function game_logic.observe_stable_gan_deng_yan_hand(hand, state)
+  if utils.arrays_equal(hand, state.last_dealer_hand or {}) then
+    clear_stable_hand_candidate(state)
+    return "normal"
+  end
+  local now = game_logic.monotonic_now_ms(state)
+  if not utils.arrays_equal(hand, state.reset_pending_hand or {}) then
+    state.reset_pending_hand = utils.copy_array(hand)
+    state.reset_consistent_count = 1
+    state.reset_pending_first_seen_ms = now or 0
+    return "pending"
+  end
+  state.reset_consistent_count = int(state.reset_consistent_count) + 1
+  local first_seen = tonumber(state.reset_pending_first_seen_ms) or 0
+  if now ~= nil and first_seen > 0 then
+    local elapsed = now - first_seen
+    if elapsed >= 0 and elapsed < game_logic.GAN_DENG_YAN_STABLE_OBSERVATION_GAP_MS then
+      return "pending"
+    end
+  end
+  clear_stable_hand_candidate(state)
+  if game_logic.should_reset_gan_deng_yan(hand, state.last_dealer_hand or {}) then
+    return "reset"
+  end
+  state.last_dealer_hand = utils.copy_array(hand)
+  return "normal"
+end
+
+-- The opposite player's face-up cards in "双明" modes: recorded once the game has begun,
+-- and replaced only by a larger reading (a smaller one is a partly hidden view).
+function game_logic.process_opposite_show_cards(show_points, state, deck_count, game_started)
+  show_points = show_points or {}
+  if not game_started then
+    if #show_points > 0 then
+      utils.session_log(state, "opposite_show_cards", { action = "忽略（手牌生命周期未建立）", observed_count = #show_points })
+    end
+    return
+  end
+  if #show_points == 0 then
+    return
+  end
+  local observed = utils.sort_cards(utils.extract_base_cards(show_points))
+  local recorded = state.opposite_init_show_cards or {}
+  if #recorded == 0 then
+    state.opposite_init_show_cards = utils.copy_array(observed)
+    state.last_opposite_show_cards = utils.copy_array(observed)
+    area_processor.reset_show_card_min_area(state)
+    utils.session_log(state, "opposite_show_cards", { action = "首次设置", cards = utils.copy_array(observed) })
+  elseif #observed > #recorded then
+    state.opposite_init_show_cards = utils.copy_array(observed)
+    state.last_opposite_show_cards = utils.copy_array(observed)
+    area_processor.reset_show_card_min_area(state)
+    utils.session_log(state, "opposite_show_cards", {
+      action = "数量增长升级",
+      cards = utils.copy_array(observed),
+      previous_count = #recorded,
+    })
+  else
+    utils.session_log(state, "opposite_show_cards", {
+      action = "忽略（非增长观察）",
+      cards = utils.copy_array(observed),
+      current_count = #recorded,
+      observed_count = #observed,
+    })
+  end
+end
+
+-- Six-deck Gouji opens with single twos and threes turned up for a moment: they are no
+-- plays for the first seconds after the full hand is seen.
+game_logic.DUOLE_GOUJI_OPENING_SINGLE_IGNORE_MS = 4000
+
+function game_logic.is_duole_gouji_six_deck(state)
+  return tonumber(state._player_count) == 6 and tonumber(state._deck_count) == 6
+    and contains_text(state._game_name, "多乐") and contains_text(state._game_mode, "够级")
+end
+
+local function is_full_gouji_hand(cards)
+  local n = #(cards or {})
+  return n >= 52 and n <= 54
+end
+
+function game_logic.start_duole_gouji_opening_single_guard(state)
+  if not game_logic.is_duole_gouji_six_deck(state) or state.dealer_finished_waiting_game_end == true then
+    return
+  end
+  if (tonumber(state.duole_gouji_opening_single_ignore_until_ms) or 0) ~= 0 then
+    return
+  end
+  if not is_full_gouji_hand(state.last_dealer_hand) or not is_full_gouji_hand(state.player_init_hands) then
+    return
+  end
+  local now = game_logic.monotonic_now_ms(state)
+  if now == nil then
+    return
+  end
+  state.duole_gouji_opening_single_ignore_until_ms = now + game_logic.DUOLE_GOUJI_OPENING_SINGLE_IGNORE_MS
+  utils.log(state, "info", string.format("[多乐够级开场保护] 手牌=%d张，单张2/3屏蔽%dms", #state.last_dealer_hand,
+    game_logic.DUOLE_GOUJI_OPENING_SINGLE_IGNORE_MS))
+end
+
+function game_logic.should_ignore_duole_gouji_opening_single(state, cards)
+  if #cards ~= 1 or (cards[1] ~= "2" and cards[1] ~= "3") or not game_logic.is_duole_gouji_six_deck(state) then
+    return false
+  end
+  local ends = tonumber(state.duole_gouji_opening_single_ignore_until_ms) or 0
+  local now = game_logic.monotonic_now_ms(state)
+  return ends > 0 and now ~= nil and now < ends
+end
+
+-- Suppressions ---------------------------------------------------------------------------------------
+--
+-- A suppressed area is handed on as observed and empty; the frame's own area results are
+-- never changed.
+
+local SAME_SINGLE_SEATS = { "dealer", "previous", "next", "opposite" }
+
+local function copy_area_results(area_results)
+  local copy = {}
+  for name, result in pairs(area_results) do
+    copy[name] = result
+  end
+  return copy
+end
+
+local function suppressed_area()
+  return { pts = {} }
+end
+
+-- The seat's window is reset; of its confirmed plays only those that are part of the
+-- suppressed cards go, the others stay pending.
+local function reset_sequence_dropping(player, suppressed_cards)
+  local kept = {}
+  for _, entry in ipairs(player.pending_confirmed_roots or {}) do
+    if not utils.is_multiset_subset(entry.cards or {}, suppressed_cards) then
+      kept[#kept + 1] = entry
+    end
+  end
+  game_logic.reset_current_sequence(player)
+  player.pending_confirmed_roots = kept
+end
+
+function game_logic.is_tuantuanzhuan_mode(input)
+  local joined = text_of(input.game_mode) .. text_of(input.play_mode) .. text_of(input.sub_mode)
+    .. text_of(input.custom_mode_name)
+  return contains_text(joined, "掼蛋") and contains_text(joined, "团团转")
+end
+
+function game_logic.update_tuantuanzhuan_suppression(area_results, state, input, hand_point_count)
+  if not game_logic.is_tuantuanzhuan_mode(input) then
+    if type(state.tuantuanzhuan) == "table" and state.tuantuanzhuan.active then
+      state.tuantuanzhuan = fresh_suppression()
+    end
+    return
+  end
+  local record = state.tuantuanzhuan
+  if type(record) ~= "table" then
+    record = fresh_suppression()
+    state.tuantuanzhuan = record
+  end
+  if record.active then
+    return
+  end
+  if (tonumber(input.player_count) or 4) ~= 4 or (hand_point_count ~= 26 and hand_point_count ~= 27) then
+    return
+  end
+  for _, seat in ipairs(SAME_SINGLE_SEATS) do
+    if #(state.players[seat].played_history or {}) > 0 then
+      return
+    end
+  end
+  local seats_by_card, order = {}, {}
+  for _, seat in ipairs(SAME_SINGLE_SEATS) do
+    local cards = utils.extract_base_cards(area_points(area_results, seat))
+    if #cards == 1 then
+      if seats_by_card[cards[1]] == nil then
+        seats_by_card[cards[1]] = {}
+        order[#order + 1] = cards[1]
+      end
+      table.insert(seats_by_card[cards[1]], seat)
+    end
+  end
+  for _, card in ipairs(order) do
+    local seats = seats_by_card[card]
+    if #seats >= 2 then
+      record.active = true
+      record.by_area = {}
+      record.tracked = {}
+      for _, seat in ipairs(seats) do
+        record.by_area[seat] = true
+        record.tracked[seat] = { card }
+        reset_sequence_dropping(state.players[seat], { card })
+      end
+      utils.log(state, "debug", string.format("[团团转] 进入抑制状态: rank=%s, areas=%s, dealer_hand_count=%d", card,
+        table.concat(seats, ","), hand_point_count))
+      return
+    end
+  end
+end
+
+function game_logic.apply_tuantuanzhuan_suppression(area_results, state)
+  local record = state.tuantuanzhuan
+  if type(record) ~= "table" or not record.active then
+    return area_results
+  end
+  local results = copy_area_results(area_results)
+  local left = false
+  for _, seat in ipairs(SAME_SINGLE_SEATS) do
+    if record.by_area[seat] == true then
+      local tracked = record.tracked[seat] or {}
+      local cards = utils.extract_base_cards(area_points(area_results, seat))
+      if #cards == 1 and cards[1] == tracked[1] then
+        results[seat] = suppressed_area()
+        reset_sequence_dropping(state.players[seat], tracked)
+        left = true
+      else
+        record.by_area[seat] = false
+        record.tracked[seat] = {}
+        utils.log(state, "debug", string.format("[团团转] 解除区域抑制: area=%s, tracked=%s, current=%s", seat,
+          cards_text(tracked), cards_text(cards)))
+      end
+    end
+  end
+  if not left then
+    state.tuantuanzhuan = fresh_suppression()
+    utils.log(state, "debug", "[团团转] 退出抑制状态: all tracked singles cleared")
+  end
+  return results
+end
+
+game_logic.LIANG_PAI_OCR_KEYWORDS = { "亮牌" }
+
+-- After a "亮牌" prompt the revealed cards on the table are no plays. Returns true when
+-- the frame ends here.
+function game_logic.check_liang_pai_ocr(state, area_results, input)
+  if not game_logic.scan_ocr_regions(state, input, input.ocr_areas_liang_pai, "liang_pai",
+    game_logic.LIANG_PAI_OCR_KEYWORDS) then
+    return false
+  end
+  local record = { active = false, by_area = {}, tracked = {} }
+  for _, seat in ipairs(utils.PLAY_AREAS) do
+    local cards = utils.extract_base_cards(area_points(area_results, seat))
+    record.by_area[seat] = #cards > 0
+    record.tracked[seat] = cards
+    if #cards > 0 then
+      record.active = true
+    end
+  end
+  state.liang_pai = record
+  if not record.active then
+    return false
+  end
+  for _, seat in ipairs(utils.POSITIONS) do
+    reset_sequence_dropping(state.players[seat], record.tracked[seat] or {})
+  end
+  return true
+end
+
+function game_logic.apply_liang_pai_suppression(area_results, state)
+  local record = state.liang_pai
+  if type(record) ~= "table" or not record.active then
+    return area_results
+  end
+  local results = copy_area_results(area_results)
+  local left = false
+  for _, seat in ipairs(utils.PLAY_AREAS) do
+    if record.by_area[seat] == true then
+      local tracked = record.tracked[seat] or {}
+      local cards = utils.extract_base_cards(area_points(area_results, seat))
+      if #tracked > 0 and utils.is_multiset_subset(tracked, cards) then
+        results[seat] = suppressed_area()
+        left = true
+      else
+        record.by_area[seat] = false
+        record.tracked[seat] = {}
+      end
+    end
+  end
+  if not left then
+    record.active = false
+  end
+  return results
+end
+
+-- One game client's "双扣" turns up a first card above the row of the plays: a first
+-- single lying off the row of the later single-line plays is no play.
+game_logic.Y_AXIS_TOLERANCE = 0.03
+
+function game_logic.perform_y_axis_check(player, card, seat, state)
+  local history = player.played_history
+  local bounds, lines = player.played_history_bounds, player.played_history_is_single_line
+  if #history < 2 or #history[1] ~= 1 or #bounds ~= #history or #lines ~= #history then
+    return
+  end
+  local baseline = nil
+  for i = 2, #history do
+    local top = type(bounds[i]) == "table" and tonumber(bounds[i].y) or nil
+    if lines[i] == true and top ~= nil and (baseline == nil or top < baseline) then
+      baseline = top
+    end
+  end
+  if baseline == nil then
+    return
+  end
+  local first_top = type(bounds[1]) == "table" and tonumber(bounds[1].y) or 0
+  if math.abs(first_top - baseline) <= game_logic.Y_AXIS_TOLERANCE then
+    return
+  end
+  local removed = table.remove(history, 1)
+  table.remove(bounds, 1)
+  table.remove(lines, 1)
+  if #(player.played_history_timestamps or {}) > 0 then
+    table.remove(player.played_history_timestamps, 1)
+  end
+  if utils.arrays_equal(player.last_finalized_play, removed) then
+    -- The last play is now the newest one that remains.
+    player.last_finalized_play = utils.copy_array(history[#history] or {})
+    player.last_finalized_play_with_color = {}
+    player.last_finalized_single_suit = nil
+    player.last_finalized_single_base_card = nil
+    player.last_finalized_single_track_id = nil
+  end
+end
+
+-- Da Da A rules ---------------------------------------------------------------------------------------
+--
+-- In Da Da A a bomb of N fours eats a danzi (N + 1 equal cards) that another seat has
+-- just played, and the eaten cards fly into the eater's hand. The rules keep the flying
+-- cards from being read as plays, count the eaten cards back and expect them in the
+-- user's hand when the user ate them.
+
+game_logic.DANZI_GLOBAL_PLAY_IGNORE_MS = 1000
+game_logic.DANZI_GUARD_PASS_READINGS = 3
+
+local EAT_SEARCH_ORDER = {
+  [2] = { "dealer", "opposite" },
+  [3] = { "dealer", "previous", "next" },
+  [4] = { "dealer", "previous", "opposite", "next" },
+  [5] = { "dealer", "left1", "left2", "right1", "right2" },
+  [6] = { "dealer", "left1", "left2", "opposite", "right1", "right2" },
+}
+
+local function all_cards_are(play, card)
+  for _, c in ipairs(play) do
+    if c ~= card then
+      return false
+    end
+  end
+  return true
+end
+
+function game_logic.is_danzi(play)
+  return type(play) == "table" and #play >= 3 and all_cards_are(play, play[1])
+end
+
+function game_logic.is_four_cards(play)
+  return type(play) == "table" and #play > 0 and all_cards_are(play, "4")
+end
+
+local function is_four_bomb(play)
+  return game_logic.is_four_cards(play) and #play >= 2
+end
+
+local function count_of_card(cards, card)
+  local n = 0
+  for _, c in ipairs(cards) do
+    if c == card then
+      n = n + 1
+    end
+  end
+  return n
+end
+
+local function last_timestamp(player, back)
+  local history = player.played_history or {}
+  local index = #history - back
+  if index < 1 then
+    return 0
+  end
+  return tonumber((player.played_history_timestamps or {})[index]) or 0
+end
+
+function game_logic.find_da_da_a_danzi_match(play, seat, state, frame_number, finalised)
+  if not is_four_bomb(play) then
+    return nil
+  end
+  local four_count = #play
+  local own_last = last_timestamp(state.players[seat], finalised and 1 or 0)
+  local frame = tonumber(frame_number) or 0
+  local best_seat, best_play, best_time = nil, nil, nil
+  for _, other in ipairs(EAT_SEARCH_ORDER[tonumber(state._player_count)] or EAT_SEARCH_ORDER[4]) do
+    if other ~= seat then
+      local player = state.players[other]
+      local history, stamps = player.played_history or {}, player.played_history_timestamps or {}
+      for i = math.min(#history, #stamps), 1, -1 do
+        local stamp = tonumber(stamps[i]) or 0
+        if stamp < frame then
+          if best_time == nil or stamp > best_time then
+            best_seat, best_play, best_time = other, history[i], stamp
+          end
+          break
+        end
+      end
+    end
+  end
+  if best_play == nil then
+    return nil
+  end
+  if best_time <= own_last then
+    utils.log(state, "notice", string.format("【打大A蛋子规则】%s是本轮第一个出牌者（自由出牌），4不能吃蛋子", seat))
+    return nil
+  end
+  if not game_logic.is_danzi(best_play) or #best_play ~= four_count + 1 then
+    return nil
+  end
+  return {
+    eater_position = seat,
+    eaten_position = best_seat,
+    eaten_play = utils.copy_array(best_play),
+    four_count = four_count,
+    expected_danzi_count = four_count + 1,
+  }
+end
+
+function game_logic.open_da_da_a_global_play_ignore(state, eater, eaten)
+  local now = game_logic.monotonic_now_ms(state)
+  if now == nil then
+    utils.log(state, "warning", "【打大A吃蛋保护】单调时钟不可用，无法开启全局出牌忽略")
+    return
+  end
+  local ends = now + game_logic.DANZI_GLOBAL_PLAY_IGNORE_MS
+  state.da_da_a_play_ignore_until_ms = math.max(tonumber(state.da_da_a_play_ignore_until_ms) or 0, ends)
+  utils.log(state, "notice", string.format("【打大A吃蛋保护】全局忽略出牌识别%dms: eater=%s eaten=%s",
+    game_logic.DANZI_GLOBAL_PLAY_IGNORE_MS, tostring(eater or "unknown"), tostring(eaten or "unknown")))
+end
+
+function game_logic.should_ignore_da_da_a_global_play(state)
+  local ends = tonumber(state.da_da_a_play_ignore_until_ms) or 0
+  if ends <= 0 then
+    return false
+  end
+  local now = game_logic.monotonic_now_ms(state)
+  if now ~= nil and now < ends then
+    return true
+  end
+  state.da_da_a_play_ignore_until_ms = 0
+  return false
+end
+
+-- The user's own eat: the eaten cards are expected in the hand from now on, so that the
+-- hand growing by them before the bomb is finalised reads as no new deal.
+local function expect_danzi_in_hand(state, cards)
+  local expected = state.pending_danzi or {}
+  for _, card in ipairs(cards) do
+    expected[#expected + 1] = card
+  end
+  state.pending_danzi = expected
+  state.pending_danzi_timestamp = int(state.frame_counter)
+  utils.log(state, "notice", "【打大A蛋子规则】dealer吃蛋子，记录预期增加的牌: " .. cards_text(cards))
+end
+
+function game_logic.maybe_open_da_da_a_pending_play_ignore(state, seat, entry)
+  if not is_four_bomb(entry.cards) then
+    return
+  end
+  local match = game_logic.find_da_da_a_danzi_match(entry.cards, seat, state, entry.first_frame_number, false)
+  if match == nil then
+    return
+  end
+  utils.log(state, "notice", string.format("【打大A蛋子规则】pending预判匹配！%s的%d张4将吃掉%s的%d张%s蛋子", seat,
+    match.four_count, match.eaten_position, match.expected_danzi_count, tostring(match.eaten_play[1] or "?")))
+  if seat == "dealer" then
+    expect_danzi_in_hand(state, match.eaten_play)
+    entry.da_da_a_danzi_expected = true
+  end
+  game_logic.open_da_da_a_global_play_ignore(state, seat, match.eaten_position)
+end
+
+-- The eat rule on a finalised bomb; `expected_already` tells that the user's eaten cards
+-- were expected in the hand from the pending match on and must not be expected twice.
+function game_logic.check_da_da_a_danzi_rule(play, seat, state, frame_number, expected_already)
+  local match = game_logic.find_da_da_a_danzi_match(play, seat, state, frame_number, true)
+  if match == nil then
+    return
+  end
+  utils.log(state, "notice", string.format("【打大A蛋子规则】固化匹配成功！%s的%d张4吃掉了%s的%d张%s蛋子", seat,
+    match.four_count, match.eaten_position, match.expected_danzi_count, tostring(match.eaten_play[1] or "?")))
+  if seat ~= "dealer" then
+    local restore = state.da_da_a_cards_to_restore or {}
+    for _, card in ipairs(match.eaten_play) do
+      restore[card] = (tonumber(restore[card]) or 0) + 1
+    end
+    state.da_da_a_cards_to_restore = restore
+  elseif not expected_already then
+    expect_danzi_in_hand(state, match.eaten_play)
+  end
+end
+
+-- Animation guard ---------------------------------------------------------------------------------
+
+function game_logic.danzi_animation_guard(state, seat)
+  local guards = state.da_da_a_danzi_animation_guard
+  return type(guards) == "table" and guards[seat] or nil
+end
+
+local function is_larger_than_guard(guard, cards)
+  local base = int(guard.base_four_count)
+  return #cards > base and count_of_card(cards, "4") >= base
+end
+
+function game_logic.open_danzi_candidate_animation_guard(state, seat, root_cards)
+  if not is_four_bomb(root_cards) then
+    return
+  end
+  local guards = state.da_da_a_danzi_animation_guard or {}
+  state.da_da_a_danzi_animation_guard = guards
+  local frame = int(state.frame_counter)
+  local guard = guards[seat]
+  if type(guard) == "table" and int(guard.base_four_count) == #root_cards then
+    guard.expire_frame = frame + game_logic.PENDING_DANZI_EXPIRE_FRAMES
+    return
+  end
+  guards[seat] = {
+    base_four_count = #root_cards,
+    trigger_frame = frame,
+    expire_frame = frame + game_logic.PENDING_DANZI_EXPIRE_FRAMES,
+    candidate_cards = {},
+    stable_count = 0,
+    source = "candidate_four_root",
+  }
+  utils.log(state, "debug", string.format("【打大A蛋子动画保护】候选开启: position=%s base_four_count=%d frame=%d expire=%d",
+    seat, #root_cards, frame, frame + game_logic.PENDING_DANZI_EXPIRE_FRAMES))
+end
+
+function game_logic.open_danzi_candidate_guards_from_reps(state, seat, reps)
+  for _, tree in ipairs(reps) do
+    game_logic.open_danzi_candidate_animation_guard(state, seat, tree.root_cards)
+  end
+end
+
+function game_logic.expire_danzi_animation_guards(state)
+  local guards = state.da_da_a_danzi_animation_guard
+  if type(guards) ~= "table" then
+    return
+  end
+  local frame = int(state.frame_counter)
+  for _, seat in ipairs(utils.POSITIONS) do
+    local guard = guards[seat]
+    if type(guard) == "table" and int(guard.expire_frame) < frame then
+      guards[seat] = nil
+      utils.log(state, "debug", string.format("【打大A蛋子动画保护】过期: position=%s frame=%d", seat, frame))
+    end
+  end
+end
+
+local function count_guarded_reading(guard, cards)
+  if utils.arrays_equal(guard.candidate_cards, cards) then
+    guard.stable_count = int(guard.stable_count) + 1
+  else
+    guard.candidate_cards = utils.copy_array(cards)
+    guard.stable_count = 1
+  end
+end
+
+function game_logic.should_drop_danzi_guarded_observation(state, seat, cards)
+  local guard = game_logic.danzi_animation_guard(state, seat)
+  if guard == nil or not is_larger_than_guard(guard, cards) then
+    return false
+  end
+  count_guarded_reading(guard, cards)
+  utils.log(state, "info", string.format("【打大A蛋子动画保护】丢弃保护期干扰帧: position=%s cards=[%s] stable=%d", seat,
+    cards_text(cards), int(guard.stable_count)))
+  return true
+end
+
+function game_logic.clear_danzi_animation_guard_candidate(state, seat, reason)
+  local guard = game_logic.danzi_animation_guard(state, seat)
+  if guard == nil then
+    return
+  end
+  guard.candidate_cards = {}
+  guard.stable_count = 0
+  utils.log(state, "debug", string.format("【打大A蛋子动画保护】清空候选: position=%s reason=%s", seat, reason))
+end
+
+function game_logic.update_danzi_animation_guard_for_observation(state, seat, cards)
+  local guard = game_logic.danzi_animation_guard(state, seat)
+  if guard == nil then
+    return
+  end
+  if is_larger_than_guard(guard, cards) then
+    count_guarded_reading(guard, cards)
+    utils.log(state, "debug", string.format("【打大A蛋子动画保护】候选观测: position=%s cards=[%s] stable=%d/3", seat,
+      cards_text(cards), int(guard.stable_count)))
+  else
+    game_logic.clear_danzi_animation_guard_candidate(state, seat, "non_larger_observation")
+  end
+end
+
+function game_logic.danzi_animation_guard_allows_root(state, seat, root_cards)
+  local guard = game_logic.danzi_animation_guard(state, seat)
+  if guard == nil or not is_larger_than_guard(guard, root_cards) then
+    return true
+  end
+  return int(guard.stable_count) >= game_logic.DANZI_GUARD_PASS_READINGS
+    and utils.arrays_equal(guard.candidate_cards, root_cards)
+end
+
+function game_logic.filter_reps_with_danzi_animation_guard(state, seat, reps)
+  local guard = game_logic.danzi_animation_guard(state, seat)
+  if guard == nil then
+    return reps
+  end
+  local kept = {}
+  for _, tree in ipairs(reps) do
+    if not is_larger_than_guard(guard, tree.root_cards) then
+      kept[#kept + 1] = tree
+    elseif game_logic.danzi_animation_guard_allows_root(state, seat, tree.root_cards) then
+      tree.da_da_a_guard_passed = true
+      kept[#kept + 1] = tree
+    else
+      utils.log(state, "info", string.format("【打大A蛋子动画保护】拦截动画根: position=%s cards=[%s] stable=%d/3", seat,
+        cards_text(tree.root_cards), int(guard.stable_count)))
+    end
+  end
+  return kept
+end
+
+function game_logic.clear_danzi_animation_guard(state, seat, reason)
+  local guards = state.da_da_a_danzi_animation_guard
+  if type(guards) ~= "table" or guards[seat] == nil then
+    return
+  end
+  guards[seat] = nil
+  utils.log(state, "debug", string.format("【打大A蛋子动画保护】关闭: position=%s reason=%s", seat, reason))
+end
+
+-- The representatives of an analysis in window order, with the guard's opening and
+-- filtering applied in Da Da A games.
+guarded_representatives = function(state, seat, analysis)
+  local reps = representatives_by_root_index(analysis)
+  if not state._is_da_da_a then
+    return reps
+  end
+  game_logic.open_danzi_candidate_guards_from_reps(state, seat, reps)
+  return game_logic.filter_reps_with_danzi_animation_guard(state, seat, reps)
+end
+
+finalise_da_da_a_bombs = function(state, seat, entries, added)
+  for i, entry in ipairs(entries) do
+    if is_four_bomb(entry.cards) then
+      if added[i] then
+        game_logic.check_da_da_a_danzi_rule(entry.cards, seat, state, entry.first_frame_number,
+          entry.da_da_a_danzi_expected == true)
+      end
+      game_logic.clear_danzi_animation_guard(state, seat, "four_finalization_complete")
+    end
+  end
+end
+
+-- Opening aces ------------------------------------------------------------------------------------
+
+local function any_seat_has_history(state)
+  for _, seat in ipairs(utils.POSITIONS) do
+    if #(state.players[seat].played_history or {}) > 0 then
+      return true
+    end
+  end
+  return false
+end
+
+-- At the start of a Da Da A game single aces are turned up that are no plays: the first,
+-- and a second from another seat, are discarded. Returns true when the play goes.
+da_da_a_opening_ace_discarded = function(state, seat, cards, suit, track_id, suits_enabled)
+  local count = int(state.da_da_a_opening_ace_discard_count)
+  if count >= 2 then
+    return false
+  end
+  if any_seat_has_history(state) or #cards ~= 1 or cards[1] ~= "A" then
+    state.da_da_a_opening_ace_discard_count = 2
+    return false
+  end
+  if count == 0 then
+    state.da_da_a_opening_ace_discard_count = 1
+    state.da_da_a_opening_ace_position = seat
+    state.da_da_a_opening_ace_track_id = track_id
+    state.da_da_a_opening_ace_suit = suit
+    utils.log(state, "notice", string.format("【打大A开局A过滤】第1张开局A，丢弃不记录 (位置: %s)", seat))
+    return true
+  end
+  local first_seat = state.da_da_a_opening_ace_position
+  if seat ~= first_seat then
+    state.da_da_a_opening_ace_discard_count = 2
+    utils.log(state, "notice", string.format("【打大A开局A过滤】第2张开局A，不同玩家丢弃 (位置: %s, 第1张位置: %s)", seat,
+      tostring(first_seat)))
+    return true
+  end
+  local remembered_suit, remembered_track = state.da_da_a_opening_ace_suit, state.da_da_a_opening_ace_track_id
+  if suits_enabled and game_logic.is_valid_suit(suit) and suit == remembered_suit then
+    utils.log(state, "notice", string.format("【打大A开局A过滤】同一次开局A，一并丢弃 (位置: %s, %s)", seat, "suit: " .. suit))
+    return true
+  end
+  if not suits_enabled and has_track_id({ track_id = track_id }) and has_track_id({ track_id = remembered_track })
+    and track_id == remembered_track then
+    utils.log(state, "notice", string.format("【打大A开局A过滤】同一次开局A，一并丢弃 (位置: %s, %s)", seat,
+      "track_id: " .. track_id))
+    return true
+  end
+  state.da_da_a_opening_ace_discard_count = 2
+  utils.log(state, "notice", string.format("【打大A开局A过滤】第2张A与第1张同一玩家(%s)，正常记录", seat))
+  return false
 end
 
 -- Display -------------------------------------------------------------------------------------------
@@ -994,16 +2281,16 @@ end
 
 -- Frame flow -----------------------------------------------------------------------------------------
 
-local function area_points(area_results, name)
-  local area = area_results[name]
-  return type(area) == "table" and type(area.pts) == "table" and area.pts or {}
-end
-
 function game_logic.process(input, area_results, state)
-  local game_mode = type(input.game_mode) == "string" and input.game_mode or ""
+  local game_name = text_of(input.game_name)
+  local game_mode = text_of(input.game_mode)
   local player_count = tonumber(input.player_count) or 4
+  local deck_count = tonumber(input.deck_count) or 1
   for _, seat in ipairs(utils.POSITIONS) do
     local _ = state.players[seat]
+  end
+  if state._is_da_da_a then
+    game_logic.expire_danzi_animation_guards(state)
   end
 
   local hand_points = area_points(area_results, "dealer_hand")
@@ -1018,15 +2305,38 @@ function game_logic.process(input, area_results, state)
     state.screen_blocked = false
   end
 
-  if not contains_text(game_mode, "双明") then
+  local ocr_hand_count = game_logic.dealer_hand_count_for_ocr(state, hand_points)
+  if contains_text(game_mode, "掼蛋") and (ocr_hand_count == 26 or ocr_hand_count == 27) then
+    game_logic.check_gong_ocr(state, input)
+  end
+  if ocr_hand_count == 27 and game_logic.check_liang_pai_ocr(state, area_results, input) then
+    state.needs_black_screen_check = false
+    return game_logic.build_display(state, player_count)
+  end
+
+  if #hand_points > 0 then
+    game_logic.process_dealer_hand_one_shot(hand_points, state, game_mode, deck_count, game_name, input)
+    game_logic.start_duole_gouji_opening_single_guard(state)
+  end
+
+  if contains_text(game_mode, "双明") then
+    game_logic.process_opposite_show_cards(area_points(area_results, "opposite_show_card"), state, deck_count,
+      #(state.player_init_hands or {}) > 0)
+  elseif #(state.opposite_init_show_cards or {}) > 0 or #(state.last_opposite_show_cards or {}) > 0 then
     state.opposite_init_show_cards = {}
     state.last_opposite_show_cards = {}
   end
 
-  if contains_text(game_mode, "掼蛋") and type(strategy_guandan) == "table" then
-    strategy_guandan.process(area_results, state, player_count, input)
+  game_logic.apply_bottom_card_display_history_guard(area_results, state, hand_points)
+
+  game_logic.update_tuantuanzhuan_suppression(area_results, state, input, #hand_points)
+  local results = game_logic.apply_tuantuanzhuan_suppression(area_results, state)
+  results = game_logic.apply_liang_pai_suppression(results, state)
+
+  if contains_text(game_mode, "掼蛋") then
+    strategy_guandan.process(results, state, player_count, input)
   else
-    strategy_standard.process(area_results, state, player_count)
+    strategy_standard.process(results, state, player_count)
   end
 
   state.needs_black_screen_check = #hand_points == 0 and #(state.player_init_hands or {}) > 0

@@ -10,44 +10,21 @@
 #include <nlohmann/json.hpp>
 
 #include "support/synthetic_frame.h"
+#include "feed_engine.h"
 #include "table_frames.h"
 #include "tallyrig.h"
 
 namespace {
 
 using nlohmann::json;
+using pipeline_e2e::classicGame;
+using pipeline_e2e::Engine;
+using pipeline_e2e::withTrackingScript;
 using tallyrig::testing::kTableGreen;
 using tallyrig::testing::SyntheticFrame;
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 540;
-
-json classicGame() { return {{"game", {{"name", "斗地主"}, {"mode", "经典"}}}}; }
-
-json withTrackingScript(const std::string& trackingScript) {
-  json game = classicGame();
-  game["lua"] = {{"business", trackingScript}};
-  return game;
-}
-
-struct Engine {
-  explicit Engine(const json& game = classicGame()) {
-    EXPECT_EQ(tallyrig_init(handle.get(), "{}"), 0);
-    EXPECT_EQ(tallyrig_set_game(handle.get(), game.dump().c_str()), 0) << tallyrig_last_error(handle.get());
-  }
-
-  json feed(const SyntheticFrame& frame) {
-    const tallyrig_frame view{frame.pixels(), frame.width(), frame.height(), frame.stride(), timestampMs};
-    timestampMs += 67;
-    std::unique_ptr<char, decltype(&tallyrig_free_string)> text(tallyrig_feed(handle.get(), &view),
-                                                                &tallyrig_free_string);
-    EXPECT_NE(text, nullptr);
-    return text ? json::parse(text.get()) : json();
-  }
-
-  std::unique_ptr<tallyrig_handle, decltype(&tallyrig_destroy)> handle{tallyrig_create(), &tallyrig_destroy};
-  int64_t timestampMs = 1000;
-};
 
 TEST(TableEndToEnd, CardsInAPlayAreaComeBackFromThePackedRoute) {
   Engine engine;

@@ -65,6 +65,8 @@ struct ScriptFrame {
 
   std::vector<postprocess::CardDetection> cards;
   std::optional<int64_t> monotonicNowMs;
+  // native.perform_ocr answers true in this frame when asked for any of these keywords.
+  std::vector<std::string> ocrHitKeywords;
   std::vector<std::string> observedAreaTypes;
   bool observedAllAreas = false;
   std::string observationSource;
@@ -89,6 +91,8 @@ class TrackingScriptHarness {
     // Lua run after the bundle in the same chunk, e.g. stand-ins for modules not
     // written yet or probe functions a test calls through vm().
     std::string extraSource;
+    std::vector<config::NormRect> ocrAreasGong;
+    std::vector<config::NormRect> ocrAreasLiangPai;
     int32_t imageWidth = 1920;
     int32_t imageHeight = 1080;
     bool ocrAvailable = true;
@@ -107,6 +111,11 @@ class TrackingScriptHarness {
     hooks.performOcrAvailable = [this] { return options_.ocrAvailable; };
     hooks.performOcr = [this](const std::vector<std::string>& keywords, const lua::LuaValue& region) {
       ocrCalls_.push_back({frameCounter_, keywords, region});
+      for (const std::string& keyword : keywords) {
+        for (const std::string& hit : frameOcrHits_) {
+          if (keyword == hit) return true;
+        }
+      }
       return ocrAnswer_ ? ocrAnswer_(keywords, region) : false;
     };
     vm_ = lua::LuaVm::create(std::move(hooks), options_.instructionLimit, "=lua_scripts", true);
@@ -128,6 +137,9 @@ class TrackingScriptHarness {
     tracking::ScriptFrameInput input;
     input.detections = frame.cards;
     input.areas = options_.areas;
+    input.ocrAreasGong = options_.ocrAreasGong;
+    input.ocrAreasLiangPai = options_.ocrAreasLiangPai;
+    frameOcrHits_ = frame.ocrHitKeywords;
     input.imageWidth = options_.imageWidth;
     input.imageHeight = options_.imageHeight;
     input.frameCounter = frameCounter_;
@@ -156,6 +168,7 @@ class TrackingScriptHarness {
   }
 
   bool loaded() const { return loaded_; }
+  const std::map<std::string, config::NormRect>& areas() const { return options_.areas; }
   int64_t frameCounter() const { return frameCounter_; }
   const std::optional<lua::LuaValue>& checkpoint() const { return checkpoint_; }
   void setCheckpoint(std::optional<lua::LuaValue> checkpoint) { checkpoint_ = std::move(checkpoint); }
@@ -173,6 +186,7 @@ class TrackingScriptHarness {
   int64_t frameCounter_ = 0;
   std::optional<lua::LuaValue> checkpoint_;
   std::function<bool(const std::vector<std::string>&, const lua::LuaValue&)> ocrAnswer_;
+  std::vector<std::string> frameOcrHits_;
   std::vector<OcrCall> ocrCalls_;
   std::vector<std::string> logLines_;
 };

@@ -1,17 +1,16 @@
 // Play confirmation as the real bundle runs it, frame by frame: the cards seen in each
 // seat's play area become confirmed plays in the seat's played history, and steady
-// candidates are shown as provisional plays.
-//
-// A scenario frame is written as text: "dealer=R5,B5 next=RQ" puts the two cards in a
-// row at the centre of the dealer's play area and a queen in the next seat's; a card may
-// carry a suit ("R6:♥"), a token may shift its cards sideways ("dealer=R5@0.12");
-// "unobserved" marks every area as not observed this frame; "" is an empty frame.
+// candidates are shown as provisional plays. Frames are written as texts
+// (support/tracking_scenario_text.h).
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/tracking_scenario_text.h"
 #include "support/tracking_script_harness.h"
 
 namespace tallyrig::tracking {
@@ -20,115 +19,13 @@ namespace {
 using testing::ScriptFrame;
 using testing::TrackingScriptHarness;
 
-constexpr float kCardW = 0.03f;
-constexpr float kCardH = 0.06f;
-constexpr float kCardStep = 0.02f;
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream stream(text);
-  while (std::getline(stream, part, separator)) {
-    if (!part.empty()) parts.push_back(part);
-  }
-  return parts;
-}
-
-std::string camelAreaName(const std::string& snake) {
-  if (snake == "dealer_hand") return "dealerHand";
-  if (snake == "bottom_card") return "bottomCard";
-  return snake;
-}
-
-// Cards of one token, in a row centred on the area (shifted by the token's offset).
-void placeCards(const std::map<std::string, config::NormRect>& areas, const std::string& token,
-                std::vector<postprocess::CardDetection>& cards) {
-  const size_t eq = token.find('=');
-  ASSERT_NE(eq, std::string::npos) << token;
-  std::string labels = token.substr(eq + 1);
-  double offset = 0.0;
-  if (const size_t at = labels.find('@'); at != std::string::npos) {
-    offset = std::stod(labels.substr(at + 1));
-    labels = labels.substr(0, at);
-  }
-  const config::NormRect& area = areas.at(camelAreaName(token.substr(0, eq)));
-  const std::vector<std::string> list = split(labels, ',');
-  const double first = area.x + area.w / 2 + offset - (list.size() - 1) * kCardStep / 2 - kCardW / 2;
-  const double top = area.y + area.h / 2 - kCardH / 2;
-  for (size_t i = 0; i < list.size(); ++i) {
-    const size_t colon = list[i].find(':');
-    auto detection = testing::card(list[i].substr(0, colon), static_cast<float>(first + i * kCardStep),
-                                   static_cast<float>(top), kCardW, kCardH);
-    if (colon != std::string::npos) detection.suit = list[i].substr(colon + 1);
-    cards.push_back(detection);
-  }
-}
+using testing::displayText;
+using testing::historyText;
+using testing::joined;
+using testing::repeated;
 
 ScriptFrame frameFrom(const std::map<std::string, config::NormRect>& areas, const std::string& text) {
-  ScriptFrame frame;
-  for (const std::string& token : split(text, ' ')) {
-    if (token == "unobserved") {
-      frame.observationSource = "sampled";
-    } else {
-      placeCards(areas, token, frame.cards);
-    }
-  }
-  return frame;
-}
-
-std::string playsText(const std::vector<std::vector<std::string>>& plays) {
-  std::string text;
-  for (const auto& play : plays) {
-    if (!text.empty()) text += "|";
-    for (size_t i = 0; i < play.size(); ++i) text += (i ? "," : "") + play[i];
-  }
-  return text;
-}
-
-// "dealer=5|6,6 next=Q" for the seats that have plays, in byte order of seat names.
-std::string displayText(const DisplayModel& display) {
-  std::string text;
-  for (const auto& [seat, plays] : display.played_cards) {
-    if (plays.empty()) continue;
-    if (!text.empty()) text += " ";
-    text += seat + "=" + playsText(plays);
-  }
-  return text;
-}
-
-std::vector<std::vector<std::string>> playsOf(const lua::LuaValue* list) {
-  std::vector<std::vector<std::string>> plays;
-  if (list == nullptr || list->kind != lua::LuaValue::Kind::Array) return plays;
-  for (const lua::LuaValue& play : list->arrayValue) {
-    std::vector<std::string> cards;
-    for (const lua::LuaValue& card : play.arrayValue) cards.push_back(card.stringValue);
-    plays.push_back(cards);
-  }
-  return plays;
-}
-
-// The played histories of the checkpoint, written like displayText.
-std::string historyText(const std::optional<lua::LuaValue>& checkpoint) {
-  std::string text;
-  if (!checkpoint) return "<no checkpoint>";
-  for (const char* seat : {"dealer", "left1", "left2", "next", "opposite", "previous", "right1", "right2"}) {
-    const lua::LuaValue* player = checkpoint->find("players") ? checkpoint->find("players")->find(seat) : nullptr;
-    const auto plays = playsOf(player ? player->find("played_history") : nullptr);
-    if (plays.empty()) continue;
-    if (!text.empty()) text += " ";
-    text += std::string(seat) + "=" + playsText(plays);
-  }
-  return text;
-}
-
-std::vector<std::string> repeated(int times, const std::string& frame) {
-  return std::vector<std::string>(times, frame);
-}
-
-std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
+  return testing::frameFromText(areas, text);
 }
 
 struct Scenario {
@@ -287,10 +184,10 @@ TEST(PlayConfirmation, CheckpointCarriesHistoryTimestampsBoundsAndSingleLineFlag
   EXPECT_EQ(dealer.find("played_history_timestamps")->toJson(), "[4,9]");
   EXPECT_EQ(dealer.find("played_history_is_single_line")->toJson(), "[true,true]");
   const lua::LuaValue& bounds = dealer.find("played_history_bounds")->arrayValue.at(1);
-  EXPECT_NEAR(bounds.find("x")->numberValue, 0.5 - kCardW / 2, 1e-6);
-  EXPECT_NEAR(bounds.find("w")->numberValue, kCardW, 1e-6);
-  EXPECT_NEAR(bounds.find("y")->numberValue, 0.575 - kCardH / 2, 1e-6);
-  EXPECT_NEAR(bounds.find("h")->numberValue, kCardH, 1e-6);
+  EXPECT_NEAR(bounds.find("x")->numberValue, 0.5 - testing::kScenarioCardW / 2, 1e-6);
+  EXPECT_NEAR(bounds.find("w")->numberValue, testing::kScenarioCardW, 1e-6);
+  EXPECT_NEAR(bounds.find("y")->numberValue, 0.575 - testing::kScenarioCardH / 2, 1e-6);
+  EXPECT_NEAR(bounds.find("h")->numberValue, testing::kScenarioCardH, 1e-6);
   EXPECT_EQ(dealer.find("last_finalized_play")->toJson(), R"(["8","8","9"])");
   EXPECT_EQ(dealer.find("last_finalized_single_base_card"), nullptr);
 
@@ -481,10 +378,25 @@ lua::LuaValue checkpointWithHistories(int plays) {
   return lua::LuaValue::fromEntries(std::move(checkpoint));
 }
 
+const std::vector<std::string>& busyTableRanks() {
+  static const std::vector<std::string> ranks = {"3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A", "2"};
+  return ranks;
+}
+
+// The 27 cards of the busy table's hand, in hand order.
+lua::LuaValue busyTableHand() {
+  std::vector<std::string> cards;
+  for (int i = 0; i < 27; ++i) cards.push_back(busyTableRanks()[i % busyTableRanks().size()]);
+  std::sort(cards.begin(), cards.end());
+  std::vector<lua::LuaValue> values;
+  for (const std::string& card : cards) values.push_back(lua::LuaValue::fromString(card));
+  return lua::LuaValue::fromArray(std::move(values));
+}
+
 // Frame text in which every seat shows a ten-card play (the play changes every
 // `repeat` frames) and the hand area holds 27 cards.
 std::vector<std::string> busyTableFrames(int frames, int repeat) {
-  static const std::vector<std::string> ranks = {"3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A", "2"};
+  const std::vector<std::string>& ranks = busyTableRanks();
   std::string hand = "dealer_hand=";
   for (int i = 0; i < 27; ++i) hand += (i ? ",B" : "B") + ranks[i % ranks.size()];
   std::vector<std::string> texts;
@@ -509,13 +421,18 @@ TEST(PlayConfirmation, HeaviestFramesStayInsideTheInstructionBudget) {
     TrackingScriptHarness::Options options;
     options.instructionLimit = lua::LuaVm::kDefaultInstructionLimit;
     TrackingScriptHarness harness(std::move(options));
-    harness.setCheckpoint(checkpointWithHistories(150));
+    // The hand is this game's own, so the histories stay: no new game wipes them.
+    lua::LuaValue checkpoint = checkpointWithHistories(150);
+    checkpoint.setField("player_init_hands", busyTableHand());
+    checkpoint.setField("last_dealer_hand", busyTableHand());
+    harness.setCheckpoint(std::move(checkpoint));
     const ScenarioRun result = run(harness, busyTableFrames(34, repeat));
     const std::string& last = result.displays.back();
     EXPECT_NE(last.find("dealer="), std::string::npos);
     EXPECT_NE(last.find("opposite="), std::string::npos);
     const lua::LuaValue* hand = harness.checkpoint()->find("recent_dealer_hand_window");
     EXPECT_EQ(hand->toJson(), "[true,true,true,true,true,true]");
+    for (const auto& outcome : result.outcomes) EXPECT_TRUE(outcome.output.events.empty());
   }
 }
 

@@ -96,10 +96,13 @@ TEST(ScriptOutput, CardListsFollowTheirOwnNormalisation) {
   EXPECT_FALSE(d.teammate_hand_cards.has_value());
 }
 
-TEST(ScriptOutput, RemainingCardsKeepIntegralCountsThatFitInt32) {
-  DisplayModel d = displayOf("{remaining_cards = {d = 1, A = 2.7, K = '3', Q = 3e10, ['5'] = 0, ['6'] = -2}}");
+TEST(ScriptOutput, RemainingCardsKeepIntegralCountsFromZeroThatFitInt32) {
+  DisplayModel d = displayOf(
+      "{remaining_cards = {d = 1, A = 2.7, K = '3', Q = 3e10, ['5'] = 0, ['6'] = -2, ['7'] = -0.5, ['8'] = -3e10}}");
   ASSERT_TRUE(d.remaining_cards_override.has_value());
-  EXPECT_EQ(*d.remaining_cards_override, (std::map<std::string, int32_t>{{"大王", 1}, {"A", 2}, {"5", 0}, {"6", -2}}));
+  // Negative counts are dropped; -0.5 truncates to 0 and stays.
+  EXPECT_EQ(*d.remaining_cards_override,
+            (std::map<std::string, int32_t>{{"大王", 1}, {"A", 2}, {"5", 0}, {"7", 0}}));
   EXPECT_FALSE(d.clear_remaining_cards_override);
 
   // Two keys that normalise alike: the later one in byte order wins.
