@@ -7,6 +7,7 @@
 //
 // With TALLYRIG_REPLAY_TRACE=FIRST-LAST set, the frame results of those frames are
 // written to standard error, one JSON document a line, and the engine's log lines with them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -75,7 +76,28 @@ void printScore(const std::string& name, const std::map<std::string, SeatScore>&
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<fs::path> folders = replayFolders(std::vector<std::string>(argv + 1, argv + argc));
+  // `make bench` passes Google Benchmark's options to every benchmark; they mean nothing here.
+  std::vector<std::string> args;
+  bool benchmarkOptions = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--benchmark", 0) == 0) {
+      benchmarkOptions = true;
+    } else {
+      args.push_back(arg);
+    }
+  }
+  if (args.empty() && benchmarkOptions) {
+    std::printf("bench_replay: no replay folders given (tools/README.md, \"Whole games\", writes them)\n");
+    return 0;
+  }
+  for (const std::string& arg : args) {
+    if (!fs::is_directory(arg)) {
+      std::fprintf(stderr, "bench_replay: %s is not a folder\n", arg.c_str());
+      return 2;
+    }
+  }
+  const std::vector<fs::path> folders = replayFolders(args);
   if (folders.empty()) {
     std::fprintf(stderr, "usage: bench_replay DIR...  (folders written by tools/make_replay.py)\n");
     return 2;
