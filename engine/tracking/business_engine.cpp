@@ -9,6 +9,9 @@
 #include "tracking/script_input.h"
 
 namespace tallyrig::tracking {
+
+using lua::LuaValue;
+
 namespace {
 
 constexpr const char* kChunkName = "=lua_scripts";
@@ -51,7 +54,7 @@ class FrameObservation {
 };
 
 ScriptFrameInput scriptFrameInputOf(const BusinessFrameRequest& request, int64_t stepNumber,
-                                    const std::optional<lua::LuaValue>& checkpoint) {
+                                    const std::optional<LuaValue>& checkpoint) {
   ScriptFrameInput frame;
   frame.detections = request.detections;
   frame.areas = request.areas;
@@ -79,7 +82,7 @@ std::string errorCodeFor(const std::string& word) {
   return "windows_lua_execute_failed";
 }
 
-MappedScriptOutput mapScriptOutput(const lua::LuaValue& value) {
+MappedScriptOutput mapScriptOutput(const LuaValue& value) {
   MappedScriptOutput mapped;
   try {
     mapped.output = readScriptOutput(value);
@@ -231,7 +234,7 @@ BusinessStepResult BusinessEngine::runStep(const BusinessFrameRequest& request) 
 
   ScriptFrameInput frame = scriptFrameInputOf(request, result.stepNumber, checkpoint_);
   const FrameObservation observation(config_.frameObserver, request.frame);
-  const lua::LuaValue input = buildScriptInput(*inputContext_, std::move(frame));
+  const LuaValue input = buildScriptInput(*inputContext_, std::move(frame));
   lua::LuaCallResult call = vm_->call(kEntryPoint, input);
   result.resetReason = vm_->lastResetReason();
   result.hasResetReason = !result.resetReason.empty();
@@ -283,7 +286,7 @@ void BusinessEngine::acceptOutput(ScriptOutput output, const DisplayModel& fallb
   result.sessionLogs = std::move(output.sessionLogs);
   result.needsBlackScreenCheck = output.needsBlackScreenCheck;
   result.hasState = output.hasState;
-  result.state = output.hasState ? std::move(output.state) : lua::LuaValue();
+  result.state = output.hasState ? std::move(output.state) : LuaValue();
 }
 
 BusinessStepResult BusinessEngine::runStepAfterException(const BusinessFrameRequest& request) {
@@ -312,7 +315,7 @@ void BusinessEngine::applyFallback(const DisplayModel& fallback, BusinessStepRes
   result.events.clear();
   result.sessionLogs.clear();
   result.needsBlackScreenCheck = false;
-  result.state = lua::LuaValue();
+  result.state = LuaValue();
   result.hasState = false;
 }
 
