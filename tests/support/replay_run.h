@@ -76,22 +76,14 @@ inline int alignedMatches(const std::vector<Play>& expected, const std::vector<P
   return best[expected.size()][counted.size()];
 }
 
-struct NormArea {
-  double x = 0, y = 0, w = 0, h = 0;
-  bool contains(double px, double py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
-};
-
-// The ranks of the recognised cards whose centre lies in the hand area, sorted.
-inline Play handReading(const nlohmann::json& result, const NormArea& hand) {
-  Play ranks;
-  for (const auto& card : result.value("recognized", nlohmann::json::array())) {
-    const auto& b = card["bounds"];
-    const double cx = b["x"].get<double>() + b["w"].get<double>() / 2;
-    const double cy = b["y"].get<double>() + b["h"].get<double>() / 2;
-    if (hand.contains(cx, cy)) ranks.push_back(rankOfLabel(card["original_label"].get<std::string>()));
+// The user's hand as the card-tracking script holds it after this frame (its checkpoint's
+// "last_dealer_hand", which the hand scans keep up to date), ranks sorted.
+inline Play handReading(const nlohmann::json& result) {
+  const auto state = result.find("state");
+  if (state == result.end() || !state->contains("last_dealer_hand") || !(*state)["last_dealer_hand"].is_array()) {
+    return {};
   }
-  std::sort(ranks.begin(), ranks.end());
-  return ranks;
+  return sortedPlay((*state)["last_dealer_hand"]);
 }
 
 class ReplayPictures {
@@ -118,9 +110,6 @@ using FrameObserver = std::function<void(size_t, const nlohmann::json&)>;
 inline ReplayScore runReplay(const std::filesystem::path& dir, const FrameObserver& onFrame = {}) {
   const nlohmann::json game = readJsonFile(dir / "game.json");
   const nlohmann::json expected = readJsonFile(dir / "expected.json");
-  const auto& handArea = game["areas"]["areas"]["dealerHand"];
-  const NormArea hand{handArea["x"], handArea["y"], handArea["width"], handArea["height"]};
-
   std::unique_ptr<tallyrig_handle, decltype(&tallyrig_destroy)> handle(tallyrig_create(), &tallyrig_destroy);
   if (!handle || tallyrig_init(handle.get(), "{}") != TALLYRIG_OK ||
       tallyrig_set_game(handle.get(), game.dump().c_str()) != TALLYRIG_OK) {
@@ -146,7 +135,7 @@ inline ReplayScore runReplay(const std::filesystem::path& dir, const FrameObserv
     const nlohmann::json result = nlohmann::json::parse(text.get());
     if (onFrame) onFrame(index, result);
     if (result.contains("display")) display = result["display"];
-    if (handReading(result, hand) == sortedPlay(frames[index]["hand"])) ++score.handExactFrames;
+    if (handReading(result) == sortedPlay(frames[index]["hand"])) ++score.handExactFrames;
   }
 
   for (const auto& [seat, plays] : expected["plays"].items()) {
