@@ -86,7 +86,7 @@ def build_timeline(game, rng, think):
             state["counts"] = {s: len(hands[s]) for s in ("next", "previous")}
         line.hold(state, 3)
     line.hold(state, FPS)
-    state.update(shown={}, timer=None)
+    state["shown"] = {}
     line.hold(state, FPS)
     return line.moments, plays
 

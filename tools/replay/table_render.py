@@ -5,7 +5,6 @@ user's hand fanned at the bottom, every seat's shown play or word, the bottom ca
 opponents' card backs with their counts and the turn timer. The areas of the game configuration
 (`AREAS`, fractions of the frame) are where the cards of each kind are drawn.
 """
-import numpy as np
 from PIL import ImageDraw
 
 from synth import background
