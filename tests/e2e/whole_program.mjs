@@ -142,7 +142,7 @@ const overlayRecorder = `(() => {
   return true;
 })()`;
 
-async function overlaySnapshot(overlay, file) {
+async function pageSnapshot(overlay, file) {
   const size = await overlay.evaluate(`[document.documentElement.clientWidth, document.documentElement.clientHeight]`);
   const { dataURL } = await overlay.send('Page.snapshotRect', { x: 0, y: 0, width: size[0], height: size[1], coordinateSystem: 'Viewport' });
   writeFileSync(file, Buffer.from(dataURL.split(',')[1], 'base64'));
@@ -191,7 +191,8 @@ async function main() {
     const dealt = await overlay.evaluate(seatCounts);
     step('count the hand');
     const { plays, shown } = await countAHand(overlay, game);
-    await overlaySnapshot(overlay, join(options.artifacts, 'overlay.png'));
+    await pageSnapshot(overlay, join(options.artifacts, 'overlay.png'));
+    await pageSnapshot(mainPage, join(options.artifacts, 'working_page.png'));
     assert.deepEqual(plays.map((p) => p.seat), ['dealer', 'next', 'previous'], JSON.stringify(plays));
     // Every seat starts the hand with 17 and has 16 left once it played.
     assert.deepEqual(dealt, { previous: '17', dealer: '17', next: '17' });
