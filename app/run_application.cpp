@@ -10,6 +10,7 @@
 #include "event_bridge.h"
 #include "platform/process_shutdown_signals.h"
 #include "product_identity.h"
+#include "session_calls.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ void stopCaptureAndDetach(IAppFrameSource& source, EventBridge& bridge) {
   bridge.detach();
 }
 
-int runWiredApplication(EngineSession& session, IAppFrameSource& source, IAppUiHost& ui) {
+int runWiredApplication(EngineSession& session, IAppFrameSource& source, IAppUiHost& ui,
+                        ISessionSecretStore& sessionStore) {
   EventBridge bridge(&session, &ui);
   source.setWindowStateCallback([&bridge](const std::string& state) { bridge.handleTargetWindowState(state); });
 
@@ -94,6 +96,7 @@ int runWiredApplication(EngineSession& session, IAppFrameSource& source, IAppUiH
   bridge.setCaptureHooks(makeCaptureHooks(source, ui, screenshot));
   source.setFrameCallback([&session](const cv::Mat& frame) { feedFrame(session, frame); });
   bridge.attach();
+  registerSessionPageCalls(ui, sessionStore);
 
   auto onQuit = [&source, &bridge]() {
     TR_LOG_INFO("runApplication::onQuit", "应用退出：停止窗口状态监控/捕获并解绑事件桥");
@@ -140,8 +143,9 @@ int runApplication(const std::vector<std::string>&, IApplicationParts& parts) {
     return 1;
   }
   // Destroyed in reverse: host, then frame source (its threads already stopped), then the
-  // session and with it the engine.
+  // login store the host's page calls use, then the session and with it the engine.
+  std::unique_ptr<ISessionSecretStore> sessionStore = parts.openSessionStore();
   std::unique_ptr<IAppFrameSource> source = parts.createFrameSource();
   std::unique_ptr<IAppUiHost> ui = parts.createUiHost();
-  return runWiredApplication(session, *source, *ui);
+  return runWiredApplication(session, *source, *ui, *sessionStore);
 }

@@ -72,6 +72,31 @@ TEST_F(RunApplicationTest, StartsInOrderAndStopsCaptureBeforeTheBridgeAndTheEngi
   EXPECT_EQ(scriptedEngine().liveStrings, 0);
 }
 
+TEST_F(RunApplicationTest, BothPagesKeepTheLoginThroughTheSessionCalls) {
+  std::vector<nlohmann::json> replies;
+  parts.prepareUi = [&](DoubleUiHost& ui) {
+    ui.duringRun = [&] {
+      replies.push_back(parts.ui->pageCall("loadSession"));
+      replies.push_back(parts.ui->pageCall("saveSession", {{"authorization", "Bearer abc"}}));
+      replies.push_back(parts.ui->pageCall("loadSession"));
+      replies.push_back(parts.ui->pageCall("saveSession", {{"authorization", 5}}));
+      replies.push_back(parts.ui->pageCall("clearSession"));
+      replies.push_back(parts.ui->pageCall("loadSession"));
+    };
+  };
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(replies.size(), 6u);
+  EXPECT_EQ(replies[0], (nlohmann::json{{"ok", true}, {"authorization", ""}, {"persistent", false}, {"note", "test memory"}}));
+  EXPECT_EQ(replies[1]["ok"], true);
+  EXPECT_EQ(replies[2]["authorization"], "Bearer abc");
+  EXPECT_EQ(replies[3]["ok"], false);
+  EXPECT_EQ(replies[4]["ok"], true);
+  EXPECT_EQ(replies[5]["authorization"], "");
+  expectInOrder({"sessionStore.opened", "ui.created", "ui.registerSharedHandler saveSession",
+                 "ui.registerSharedHandler loadSession", "ui.registerSharedHandler clearSession", "ui.init",
+                 "ui.destroyed", "sessionStore.destroyed", "engine.destroy"});
+}
+
 TEST_F(RunApplicationTest, GivesTheHostItsTitleAndPages) {
   UiConfig seen;
   parts.prepareUi = [&](DoubleUiHost& ui) { ui.duringRun = [&] { seen = parts.ui->config; }; };
