@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #include "common/log.h"
@@ -10,6 +11,7 @@
 #include "event_bridge.h"
 #include "platform/process_shutdown_signals.h"
 #include "product_identity.h"
+#include "service_host_setting.h"
 #include "session_calls.h"
 
 namespace {
@@ -88,7 +90,7 @@ void stopCaptureAndDetach(IAppFrameSource& source, EventBridge& bridge) {
 }
 
 int runWiredApplication(EngineSession& session, IAppFrameSource& source, IAppUiHost& ui,
-                        ISessionSecretStore& sessionStore) {
+                        ISessionSecretStore& sessionStore, const std::string& serviceHost) {
   EventBridge bridge(&session, &ui);
   source.setWindowStateCallback([&bridge](const std::string& state) { bridge.handleTargetWindowState(state); });
 
@@ -115,7 +117,9 @@ int runWiredApplication(EngineSession& session, IAppFrameSource& source, IAppUiH
   config.homeUrl = "saucer://embedded/index.html";
   config.overlayUrl = "saucer://embedded/overlayV2.html";
   config.overlayEnabled = true;
-  TR_LOG_INFO("runApplication", "UI 页面来源: home={} overlay={}", config.homeUrl, config.overlayUrl);
+  config.serviceHost = serviceHost;
+  TR_LOG_INFO("runApplication", "UI 页面来源: home={} overlay={} 服务={}", config.homeUrl, config.overlayUrl,
+              serviceHost.empty() ? "页面默认" : serviceHost);
   TR_LOG_INFO("runApplication", "ui.init 开始");
   if (!ui.init(config)) {
     stopCaptureAndDetach(source, bridge);
@@ -132,6 +136,11 @@ int runWiredApplication(EngineSession& session, IAppFrameSource& source, IAppUiH
 }  // namespace
 
 int runApplication(const std::vector<std::string>&, IApplicationParts& parts) {
+  const ServiceHostSetting service = parseServiceHost(std::getenv(kServiceHostVariable));
+  if (!service.ok) {
+    parts.showStartupError(service.error);
+    return 1;
+  }
   const unsigned reported = parts.hardwareConcurrency();
   const int numThreads = inferenceThreadCount(reported);
   TR_LOG_INFO("runApplication", "inference.numThreads={} (hardware_concurrency={})", numThreads, reported);
@@ -147,5 +156,5 @@ int runApplication(const std::vector<std::string>&, IApplicationParts& parts) {
   std::unique_ptr<ISessionSecretStore> sessionStore = parts.openSessionStore();
   std::unique_ptr<IAppFrameSource> source = parts.createFrameSource();
   std::unique_ptr<IAppUiHost> ui = parts.createUiHost();
-  return runWiredApplication(session, *source, *ui, *sessionStore);
+  return runWiredApplication(session, *source, *ui, *sessionStore, service.host);
 }

@@ -80,6 +80,7 @@ bool SaucerWebView2Backend::init(const UiConfig& config) {
   homeUrl_ = config.homeUrl;
   overlayUrl_ = config.overlayUrl;
   overlayEnabled_ = config.overlayEnabled;
+  serviceHost_ = config.serviceHost;
   if (!isEmbeddedUrl(homeUrl_) || !isEmbeddedUrl(overlayUrl_)) {
     TR_LOG_ERROR("SaucerWebView2Backend::init", "拒绝外部页面 URL: home={} overlay={}", homeUrl_, overlayUrl_);
     return false;
@@ -149,8 +150,12 @@ void SaucerWebView2Backend::createWindows() {
     return;
   }
   TR_LOG_INFO(kFunction, "UI run: 内置前端已注入 saucer://embedded");
+  mainView_->setServiceHost(serviceHost_);
   mainView_->setUrl(homeUrl_);
-  if (overlayView_) overlayView_->setUrl(overlayUrl_);
+  if (overlayView_) {
+    overlayView_->setServiceHost(serviceHost_);
+    overlayView_->setUrl(overlayUrl_);
+  }
 
   applyMainWindowIcon();
   mainWindow_->show();

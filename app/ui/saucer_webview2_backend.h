@@ -102,6 +102,7 @@ class SaucerWebView2Backend final : public IUiBackend, public WindowFunctionHost
   std::string title_ = "TallyRig";
   std::string homeUrl_;
   std::string overlayUrl_;
+  std::string serviceHost_;
   bool overlayEnabled_ = true;
   std::atomic<bool> uiReady_{false};
   std::atomic<bool> quitting_{false};

@@ -14,6 +14,7 @@ struct UiConfig {
   std::string homeUrl;   // page of the main window, under "saucer://embedded/"
   std::string overlayUrl;  // page of the overlay window, under "saucer://embedded/"
   bool overlayEnabled = true;  // whether the overlay window is created
+  std::string serviceHost;     // the service both pages talk to; empty: the pages' own default
 };
 
 // A page-callable function: the parsed payload in, the reply object out.

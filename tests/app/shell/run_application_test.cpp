@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "order_log.h"
 #include "scripted_engine.h"
@@ -95,6 +96,25 @@ TEST_F(RunApplicationTest, BothPagesKeepTheLoginThroughTheSessionCalls) {
   expectInOrder({"sessionStore.opened", "ui.created", "ui.registerSharedHandler saveSession",
                  "ui.registerSharedHandler loadSession", "ui.registerSharedHandler clearSession", "ui.init",
                  "ui.destroyed", "sessionStore.destroyed", "engine.destroy"});
+}
+
+TEST_F(RunApplicationTest, GivesThePagesTheServiceFromTheEnvironmentAndRefusesABadOne) {
+  UiConfig seen;
+  parts.prepareUi = [&](DoubleUiHost& ui) { ui.duringRun = [&] { seen = parts.ui->config; }; };
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(seen.serviceHost, "");
+
+  setenv("TALLYRIG_SERVICE_HOST", "http://127.0.0.1:40001/", 1);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(seen.serviceHost, "http://127.0.0.1:40001");
+
+  setenv("TALLYRIG_SERVICE_HOST", "http://127.0.0.1:40001/elsewhere", 1);
+  orderLog().clear();
+  EXPECT_EQ(run(), 1);
+  unsetenv("TALLYRIG_SERVICE_HOST");
+  ASSERT_EQ(parts.startupErrors.size(), 1u);
+  EXPECT_NE(parts.startupErrors[0].find("TALLYRIG_SERVICE_HOST"), std::string::npos);
+  EXPECT_EQ(orderLog().indexOf("ui.created", 0), -1);
 }
 
 TEST_F(RunApplicationTest, GivesTheHostItsTitleAndPages) {
