@@ -64,6 +64,7 @@ void prepareProcess(HarnessPages pages) {
     if (pages == HarnessPages::Program) {
       state += "/program-" + std::to_string(getpid());
       std::filesystem::remove_all(state);
+      std::filesystem::create_directories(state + "/cache");
     }
     setenv("XDG_DATA_HOME", (state + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (state + "/cache").c_str(), 1);

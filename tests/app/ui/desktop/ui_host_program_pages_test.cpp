@@ -37,6 +37,8 @@ TEST(UiHostProgramPages, OverlayCountsARecordedGameFromNativeMessages) {
   DesktopProbe probe;
   ASSERT_TRUE(host.run([&](UiHostHarness& h) {
     ASSERT_TRUE(h.waitUntil(PageWindow::Overlay, "typeof window.tallyrig?.dispatch === 'function'"));
+    // The program shows the overlay once a game window was picked.
+    h.backend().showOverlay(true);
     overlayShown = probe.waitForWindow("TallyRig Overlay", 5000) != 0;
     // One standard deck with both jokers, as the main page stores the user's choice.
     h.evaluate(PageWindow::Overlay,
