@@ -37,5 +37,15 @@ if [ -z "$address" ]; then
 fi
 echo "Local service at $address (SMS login code 123456)"
 
-# Not exec: the trap stops the service once the program has ended.
-TALLYRIG_SERVICE_HOST=$address "$program" "$@"
+# Not exec: the service is stopped once the program has ended. A SIGTERM or SIGINT sent
+# to this script alone is passed on to the program, which closes as on its own quit.
+TALLYRIG_SERVICE_HOST=$address "$program" "$@" &
+program_pid=$!
+trap 'kill -TERM "$program_pid" 2>/dev/null' TERM INT
+while true; do
+  wait "$program_pid"
+  status=$?
+  # wait returns early (above 128) when a trapped signal arrives; the program goes on.
+  kill -0 "$program_pid" 2>/dev/null || break
+done
+exit "$status"
