@@ -2,7 +2,6 @@
 // child process for a test, and stops it at the end.
 #pragma once
 
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +9,8 @@
 
 #include <string>
 #include <vector>
+
+#include "support/child_output.h"
 
 extern char** environ;
 
@@ -53,17 +54,7 @@ class LocalServiceProcess {
   const std::string& origin() const { return origin_; }
 
  private:
-  std::string readLine(int timeoutMs) {
-    std::string line;
-    while (true) {
-      pollfd fd{output_, POLLIN, 0};
-      if (poll(&fd, 1, timeoutMs) <= 0) return line;
-      char c = 0;
-      if (read(output_, &c, 1) != 1) return line;
-      if (c == '\n') return line;
-      line.push_back(c);
-    }
-  }
+  std::string readLine(int timeoutMs) { return readChildLine(output_, timeoutMs); }
 
   pid_t pid_ = -1;
   int output_ = -1;

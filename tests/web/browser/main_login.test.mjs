@@ -2,6 +2,7 @@
 // token kept out of page storage, a restart and the log-out.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { artifactsDir, browserSuite } from './support.mjs';
 
@@ -39,25 +40,9 @@ function nativeStub({ host }) {
   window.addEventListener('beforeunload', () => sessionStorage.setItem('__test_keyring', JSON.stringify(keyring)));
 }
 
-async function holeOffset(page) {
-  return page.evaluate(async () => {
-    const img = document.querySelector('.captcha-original');
-    await img.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = img.naturalWidth;
-    canvas.height = img.naturalHeight;
-    const ctx = canvas.getContext('2d');
-    ctx.drawImage(img, 0, 0);
-    const { data, width, height } = ctx.getImageData(0, 0, canvas.width, canvas.height);
-    for (let x = 0; x < width; x += 1) {
-      for (let y = 0; y < height; y += 1) {
-        const i = (y * width + x) * 4;
-        if (data[i] < 70 && data[i + 1] < 70 && data[i + 2] < 70 && data[i + 3] > 100) return x;
-      }
-    }
-    return -1;
-  });
-}
+// The probe's text is shared with the desktop test of the real main window.
+const HOLE_OFFSET = readFileSync(new URL('./captcha_hole_offset.js', import.meta.url), 'utf8');
+const holeOffset = (page) => page.evaluate(`(${HOLE_OFFSET})()`);
 
 async function storedPageData(page) {
   return page.evaluate(async () => {

@@ -2,6 +2,7 @@
 // as native "engineResult" messages, and the main page's log-in against the local service
 // with the token kept by the native session calls, never in page storage.
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -82,24 +83,13 @@ void dragOnScreen(int x, int y, int dx) {
   ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
 }
 
-// The first dark column of the captcha's picture: where the hole is.
-constexpr const char* kHoleOffset = R"((async () => {
-  const img = document.querySelector('.captcha-original');
-  await img.decode();
-  const canvas = document.createElement('canvas');
-  canvas.width = img.naturalWidth;
-  canvas.height = img.naturalHeight;
-  const ctx = canvas.getContext('2d');
-  ctx.drawImage(img, 0, 0);
-  const { data, width, height } = ctx.getImageData(0, 0, canvas.width, canvas.height);
-  for (let x = 0; x < width; x += 1) {
-    for (let y = 0; y < height; y += 1) {
-      const i = (y * width + x) * 4;
-      if (data[i] < 70 && data[i + 1] < 70 && data[i + 2] < 70 && data[i + 3] > 100) return x;
-    }
-  }
-  return -1;
-})())";
+// The first dark column of the captcha's picture, where the hole is (the probe the
+// browser test of the page uses too).
+std::string holeOffsetProbe() {
+  std::ifstream in(TALLYRIG_SOURCE_DIR "/tests/web/browser/captcha_hole_offset.js");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return "(" + text + ")()";
+}
 
 // Everything the page keeps: both storages, cookies and the names of its databases.
 constexpr const char* kStoredPageData = R"((async () => {
@@ -141,7 +131,7 @@ TEST(UiHostProgramPages, MainPageLogsInAgainstTheLocalServiceAndKeepsTheTokenOut
     ASSERT_TRUE(h.waitUntil(PageWindow::Main, "document.querySelector('.captcha-original')?.complete"));
     std::this_thread::sleep_for(400ms);  // the popup's opening animation
     probe.grabScreen("program-main-captcha");
-    const nlohmann::json hole = h.evaluate(PageWindow::Main, kHoleOffset);
+    const nlohmann::json hole = h.evaluate(PageWindow::Main, holeOffsetProbe());
     ASSERT_TRUE(hole.is_number() && hole.get<int>() > 0) << hole.dump();
     const nlohmann::json centre = h.evaluate(PageWindow::Main, kHandleCentre);
     const std::optional<ScreenRect> client = probe.clientRect(main);
