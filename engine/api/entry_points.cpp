@@ -1,17 +1,18 @@
 // The seven entry points. Every one catches everything: a failure becomes a code or
 // a null result plus the handle's last-error document.
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "api/engine_error.h"
 #include "api/engine_handle.h"
 #include "api/frame_result_writer.h"
-#include "api/frame_validation.h"
-#include "api/owned_text.h"
 #include "config/model_config.h"
 #include "recognition/detector/embedded_model_routes.h"
 #include "tallyrig.h"
@@ -22,6 +23,33 @@ namespace api = tallyrig::api;
 namespace config = tallyrig::config;
 
 namespace {
+
+// The first failing check's reason ("frame_null", "pixels_null", "width_nonpositive",
+// "height_nonpositive", "frame_too_large", "rowStride_too_large",
+// "rowStride_too_small"), or null for a usable frame.
+const char* invalidFrameReason(const tallyrig_frame* frame) {
+  constexpr int32_t kMaxSide = 65536;
+  constexpr int32_t kMaxRowStride = 1048576;
+  if (frame == nullptr) return "frame_null";
+  if (frame->pixels == nullptr) return "pixels_null";
+  if (frame->width <= 0) return "width_nonpositive";
+  if (frame->height <= 0) return "height_nonpositive";
+  if (frame->width > kMaxSide || frame->height > kMaxSide) return "frame_too_large";
+  if (frame->rowStride > kMaxRowStride) return "rowStride_too_large";
+  if (frame->rowStride < 4 * frame->width) return "rowStride_too_small";
+  return nullptr;
+}
+
+// Texts handed across the boundary: NUL-terminated blocks of exactly the text length
+// plus one byte, from an allocator that reports failure by null, released only by
+// tallyrig_free_string. Null when the block cannot be allocated; never throws.
+char* copyToOwnedText(std::string_view text) noexcept {
+  auto* block = static_cast<char*>(std::malloc(text.size() + 1));
+  if (block == nullptr) return nullptr;
+  std::memcpy(block, text.data(), text.size());
+  block[text.size()] = '\0';
+  return block;
+}
 
 // The configuration's route entries over the models stored in the program; entries
 // without a production route are skipped.
@@ -136,7 +164,7 @@ char* feed(EngineHandle& handle, const api::EngineFrame* frame) {
     setLastError(handle, TALLYRIG_NOT_READY, "not_ready", "feed_before_set_game");
     return nullptr;
   }
-  if (const char* reason = api::invalidFrameReason(frame)) {
+  if (const char* reason = invalidFrameReason(frame)) {
     setLastError(handle, TALLYRIG_INVALID_ARGUMENT, "invalid_frame", reason);
     return nullptr;
   }
@@ -145,7 +173,7 @@ char* feed(EngineHandle& handle, const api::EngineFrame* frame) {
   tallyrig::pipeline::FrameResult result;
   handle.pipeline.processFrame(result, handle.frameCounter, handle.screenBlocked, handle.gameConfig, input);
   const std::string document = api::serializeFrameResult(result);
-  char* text = api::copyToOwnedText(document);
+  char* text = copyToOwnedText(document);
   if (text == nullptr) {
     // The frame has been processed and counted all the same.
     setLastError(handle, TALLYRIG_NOT_READY, "not_ready", "alloc_failed");
@@ -205,7 +233,7 @@ char* tallyrig_feed(tallyrig_handle* handle, const tallyrig_frame* frame) {
 
 char* tallyrig_last_error(tallyrig_handle* handle) {
   if (handle == nullptr || handle->lastError.empty()) return nullptr;
-  return api::copyToOwnedText(handle->lastError);
+  return copyToOwnedText(handle->lastError);
 }
 
-void tallyrig_free_string(char* text) { api::releaseOwnedText(text); }
+void tallyrig_free_string(char* text) { std::free(text); }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "config/game_kind.h"
+
 namespace tallyrig::config {
 namespace {
 
@@ -16,8 +18,6 @@ constexpr double kMarginHigh = 1.0;
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
-
-bool isGuandan(std::string_view text) { return contains(text, "掼蛋") || contains(text, "惯蛋"); }
 
 std::string upperLatin(std::string text) {
   for (char& c : text) {
@@ -54,7 +54,7 @@ CardSuitSettings compatibilityCardSuitSettings(std::string_view gameName, std::s
   CardSuitSettings settings;
   settings.source = "compatibility_fallback";
   settings.enabled = true;
-  settings.dealer_hand_scan_right = isGuandan(gameName) || isGuandan(gameMode);
+  settings.dealer_hand_scan_right = isGuandanGame(gameName, gameMode);
   settings.wild_joker_enabled = isWildJokerGame(gameName, gameMode);
   settings.below_width_factor = 1.2f;
   settings.below_height_factor = 1.2f;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "config/norm_rect_pixels.h"
+#include "config/norm_rect.h"
 
 namespace tallyrig::pipeline {
 namespace {

@@ -5,12 +5,16 @@
 #include <set>
 #include <string_view>
 
+#include "config/card_suit_settings.h"
+#include "config/color_rule_groups.h"
+#include "config/game_config.h"
+#include "config/game_kind.h"
+#include "pipeline/frame_colour_rules.h"
 #include "pipeline/pipeline_orchestrator.h"
-#include "regions/guandan_game.h"
+#include "prepro/preprocess_native_params.h"
 
 namespace tallyrig::pipeline {
 namespace {
-
 
 constexpr std::string_view kConfigUniversalPrefix = "config-universal-";
 // Luminance 185 in thousandths of the weights 0.299, 0.587 and 0.114.
@@ -110,7 +114,7 @@ UniversalCandidates PipelineOrchestrator::buildUniversalCandidates(
   }
 
   regions::HandRuleSelectionInput selectionInput;
-  selectionInput.guandan = regions::isGuandanGame(config.gameName, config.gameMode);
+  selectionInput.guandan = config::isGuandanGame(config.gameName, config.gameMode);
   selectionInput.keywordDirectMatched = scriptRules.ok && scriptRules.keyword_direct.matched;
   // The script's answer carries no forced-hand-observation flag: it stays off.
   selectionInput.forcedHandObservation = false;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/clock.h"
+#include "config/game_config.h"
 #include "pipeline/black_screen_rule.h"
 #include "pipeline/frame_work.h"
 #include "pipeline/pipeline_orchestrator.h"
@@ -20,29 +21,6 @@ namespace tallyrig::pipeline {
 namespace {
 
 using detector::ModelRouteKind;
-
-// The planner's options for the packed canvas; the numbers are the tuned values of
-// the packed routes.
-planning::DetectorInputOptions detectorInputOptions(const prepro::PreprocessPlan& plan, int32_t width,
-                                                      int32_t height) {
-  planning::DetectorInputOptions options;
-  options.targetSize = plan.target_size > 0 ? plan.target_size : 640;
-  options.canvasMargin = 8;
-  options.tileGap = 8;
-  options.regionPaddingPx = 20;
-  options.maxRoiUpscale = plan.max_roi_upscale;
-  options.overlaySplitEnabled = plan.overlay_split_enabled;
-  options.splitAspectThreshold = 4.0;
-  options.splitMinWidthRatio = 0.45;
-  options.splitOverlapPx = 48;
-  options.handSplitAspectThreshold = 2.0;
-  options.handSplitMinWidthRatio = 0.2;
-  options.handPartWidthRatio = 0.34;
-  options.handMaxParts = 6;
-  options.fullFrameShape = planning::fullFrameShape(width, height);
-  options.hasFullFrameShape = true;
-  return options;
-}
 
 std::vector<planning::DetectorInputRegion> detectorInputRegions(const std::vector<ActiveRegion>& regions,
                                                                   int32_t minSamplePoints) {
@@ -108,7 +86,9 @@ void PipelineOrchestrator::detect(FrameWork& work, FrameResult& out) {
         detectorInputRegions(work.pass.regions, work.plan.min_region_sample_points);
     planning::DetectorInputPlan plan = planning::planDetectorInput(
         inputs, work.frame.width, work.frame.height,
-        detectorInputOptions(work.plan, work.frame.width, work.frame.height));
+        planning::pipelineDetectorInputOptions(work.plan.target_size, work.plan.max_roi_upscale,
+                                               work.plan.overlay_split_enabled, work.frame.width,
+                                               work.frame.height));
     const char* route = plan.routeName();
     if (packsOnCanvas(plan, route)) {
       work.canvas = planning::composePackedCanvas(work.frame, plan.layout);
@@ -122,7 +102,7 @@ void PipelineOrchestrator::detect(FrameWork& work, FrameResult& out) {
     }
   }
   if (out.type == "full_frame") out.routeKey = "full_fallback";
-  work.detector = cardDetector_->detect(work.detectorFrame, kind, &detectorTrace_);
+  work.detector = cardDetector_->detect(work.detectorFrame, kind, &work.detectorTrace);
   out.inferenceMs = msSince(startNs);
   work.detector.inferenceMs = static_cast<int64_t>(out.inferenceMs);
   out.modelInputDiff = work.detector.inputDiff;
@@ -199,11 +179,10 @@ void PipelineOrchestrator::takeStepResults(FrameWork& work, FrameResult& out, bo
 }
 
 void PipelineOrchestrator::acknowledge(FrameWork& work, FrameResult& out) {
-  (void)out;
   if (!work.step.ok) return;
-  // The area sample summaries are acknowledged to the cadence tracker here (with the
-  // dealer-hand baseline), and the hand-observation tracker drops candidate
-  // rectangles without a recognised card, adding their ids to rejectedCandidateIds_.
+  acknowledgeAreaSamples(work, out);
+  // The hand-observation tracker drops candidate rectangles without a recognised
+  // card here, adding their ids to rejectedCandidateIds_.
 }
 
 }  // namespace tallyrig::pipeline

@@ -13,6 +13,7 @@
 #include "config/color_rule_groups.h"
 #include "config/preprocess_settings.h"
 #include "pipeline/decide_trace.h"
+#include "pipeline/frame_colour_rules.h"
 #include "pipeline/pipeline_orchestrator.h"
 #include "prepro/preprocess_native_params.h"
 #include "prepro/preprocess_planner.h"
@@ -44,10 +45,11 @@ struct PipelineOrchestrator::FrameWork {
   bool evidenceEnabled = false;
   std::vector<ColorRule> ringRules;
   regions::PreprocessPassResult pass;
-  std::vector<ProbeTraceEntry> probeOutcomes;
+  std::vector<RegionSampleStatus> probeOutcomes;  // one per probe, in probe order
   prepro::PreprocessPlan plan;
   // Detection.
   detector::DetectorResult detector;
+  detector::DetectorTrace detectorTrace;
   FrameInput detectorFrame;
   planning::PackedCanvas canvas;
   std::optional<planning::DetectorInputPlan> inputPlan;

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "pipeline/pipeline_orchestrator.h"
+#include "recognition/planning/detector_input_plan.h"
 #include "tracking/area_names.h"
+#include "tracking/business_frame_request.h"
 
 namespace tallyrig::pipeline {
 namespace {

@@ -1,6 +1,7 @@
 // The pipeline object's construction, what it builds when a game is set and its resets.
 #include <string_view>
 
+#include "config/game_config.h"
 #include "pipeline/pipeline_orchestrator.h"
 #include "prepro/preprocess_rules_engine.h"
 #include "regions/region_analysis_state.h"
@@ -83,11 +84,11 @@ void PipelineOrchestrator::configureConfirmation(const tracking::ConfirmationSet
 
 void PipelineOrchestrator::reset() {
   if (regionAnalysisState_ != nullptr) regionAnalysisState_->reset();
-  // The cadence tracker, the dealer-hand connection hold and the hand-observation
-  // tracker (cleared) reset here once they exist.
+  cadence_.reset();
+  handConnectionHold_.reset();
+  // The hand-observation tracker is cleared here once it exists.
   rejectedCandidateIds_.clear();
   context_ = PerFrameContext{};
-  detectorTrace_ = detector::DetectorTrace{};
   confirmation_.reset();
   // The turn-prompt detector's runtime state resets here; its configuration stays.
   playedHistoryCount_ = 0;
@@ -102,8 +103,10 @@ void PipelineOrchestrator::resetForGame() {
 void PipelineOrchestrator::resetOnFrameSizeChange() {
   *nextFrameDueMs_ = 0;
   if (regionAnalysisState_ != nullptr) regionAnalysisState_->reset();
-  // The cadence tracker, the connection hold, the hand-observation tracker (cleared,
-  // then initial observations allowed) and the turn-prompt detector reset here.
+  cadence_.reset();
+  handConnectionHold_.reset();
+  // The hand-observation tracker (cleared, then initial observations allowed) and
+  // the turn-prompt detector reset here.
   context_.bootstrapRegions.clear();
   context_.bootstrapCandidateIds.clear();
 }

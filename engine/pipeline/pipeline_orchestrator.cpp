@@ -4,7 +4,8 @@
 #include "pipeline/pipeline_orchestrator.h"
 
 #include "common/clock.h"
-#include "config/norm_rect_pixels.h"
+#include "config/game_config.h"
+#include "config/norm_rect.h"
 #include "pipeline/block_area_mask.h"
 #include "pipeline/decide_trace.h"
 #include "pipeline/detection_mode.h"
@@ -108,7 +109,6 @@ void PipelineOrchestrator::startFrame(FrameResult& out, uint64_t frameCounter, c
 
   context_ = PerFrameContext{};
   context_.frameIndex = static_cast<int64_t>(frameCounter);
-  detectorTrace_ = detector::DetectorTrace{};
 }
 
 void PipelineOrchestrator::readScriptRules(FrameWork& work, FrameResult& out) {
@@ -159,15 +159,9 @@ void PipelineOrchestrator::runRegionAnalysis(FrameWork& work, FrameResult& out, 
 }
 
 void PipelineOrchestrator::runSpecialAreas(FrameWork& work, FrameResult& out, const config::GameConfig& config) {
-  (void)config;
   const int64_t startNs = nowNs();
-  // The cadence tracker's region sync, the dealer-hand connection, the probe
-  // registration and the per-probe scans run here; without them no probe is sampled
-  // and the probe outcomes stay empty.
-  if (decideTraceEnabled()) {
-    writeDecideTrace(preMergeTraceText(context_.frameIndex, work.pass.regions, work.probeOutcomes));
-  }
-  // The show-card merge replaces the pass regions here.
+  scanSpecialAreas(work, config);
+  mergeShowCards(work);
   copyPreprocessBlock(work.pass, out);
   // The hand-colour bootstrap may extend the pass regions here.
   copyPreprocessBlock(work.pass, out);

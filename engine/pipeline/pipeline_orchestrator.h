@@ -16,56 +16,61 @@
 #include <string>
 #include <vector>
 
-#include "common/color_rule.h"
-#include "common/frame_input.h"
-#include "config/card_suit_settings.h"
-#include "config/color_rule_groups.h"
-#include "config/game_config.h"
+#include "common/active_region.h"
 #include "config/norm_rect.h"
 #include "config/turn_prompt_config.h"
 #include "pipeline/active_region_probe.h"
+#include "pipeline/area_sample_summary.h"
 #include "pipeline/confirmation_tracker.h"
+#include "pipeline/dealer_hand_frame_context.h"
 #include "pipeline/frame_result.h"
-#include "prepro/preprocess_native_params.h"
-#include "recognition/detector/detector_result.h"
-#include "recognition/planning/detector_input_plan.h"
-#include "regions/hand_rule_selection.h"
-#include "tracking/business_frame_request.h"
-#include "tracking/confirmation_settings.h"
+#include "pipeline/region_cadence_tracker.h"
+#include "regions/hand_play_area_connection.h"
 #include "tracking/script_input_context.h"
 
+// The stages' own types are only named here; each stage's header or source brings
+// them in, so that this header stays the short list of what the pipeline holds.
+namespace tallyrig {
+struct ColorRule;
+struct FrameInput;
+}  // namespace tallyrig
+namespace tallyrig::config {
+struct ActiveRegionColorRules;
+struct CardSuitSettings;
+struct GameConfig;
+}  // namespace tallyrig::config
 namespace tallyrig::detector {
 class CardDetector;
 }  // namespace tallyrig::detector
-namespace tallyrig::tracking {
-class BusinessEngine;
-}  // namespace tallyrig::tracking
-namespace tallyrig::text {
-class OcrService;
-}  // namespace tallyrig::text
+namespace tallyrig::planning {
+struct DetectorInputPlan;
+struct PlanTile;
+}  // namespace tallyrig::planning
 namespace tallyrig::prepro {
+struct NativeParamsResult;
 class PreprocessRulesEngine;
 }  // namespace tallyrig::prepro
 namespace tallyrig::regions {
 struct RegionAnalysisState;
 }  // namespace tallyrig::regions
+namespace tallyrig::text {
+class OcrService;
+}  // namespace tallyrig::text
+namespace tallyrig::tracking {
+class BusinessEngine;
+struct BusinessFrameRequest;
+struct ConfirmationSettings;
+}  // namespace tallyrig::tracking
 
 namespace tallyrig::pipeline {
 
-// The universal candidate rules of a frame with the hand-rule keyword selection.
-struct UniversalCandidates {
-  std::vector<ColorRule> rules;  // the pass's active rules
-  size_t configuredActiveCount = 0;
-  size_t appendedCount = 0;
-  regions::HandRuleSelection selection;
-  std::vector<std::string> candidateIds;
-  std::vector<std::string> keywordIds;
-};
+struct UniversalCandidates;
 
 // What the dealer-hand connection and the hand-colour bootstrap leave for the frame
 // being processed.
 struct PerFrameContext {
   int64_t frameIndex = 0;
+  DealerHandFrameContext dealerHand;
   std::vector<ActiveRegion> bootstrapRegions;
   std::vector<std::string> bootstrapCandidateIds;
 };
@@ -118,6 +123,14 @@ class PipelineOrchestrator {
                              const std::string& routeKey,
                              const std::optional<planning::DetectorInputPlan>& inputPlan) const;
 
+  // Special areas: the dealer-hand connection of the frame, and the summaries of the
+  // areas whose scans a successful card-tracking step takes up, sorted by region id.
+  void evaluateDealerHandConnection(const config::GameConfig& config, const FrameInput& frame,
+                                    DealerHandFrameContext& out);
+  static std::vector<AreaSampleSummary> buildAreaSampleSummaries(
+      const std::vector<RegionSampleStatus>& outcomes, const std::vector<ActiveRegion>& regions,
+      int64_t timestampMs);
+
   // Read access for tests and the handle.
   const ConfirmationTracker& confirmation() const { return confirmation_; }
   const std::map<std::string, config::NormRect>& areaRects() const { return areaRects_; }
@@ -127,6 +140,9 @@ class PipelineOrchestrator {
   bool playedHistoryKnown() const { return playedHistoryKnown_; }
   int32_t playedHistoryCount() const { return playedHistoryCount_; }
   bool configApplied() const { return configApplied_; }
+  const RegionCadenceTracker& cadence() const { return cadence_; }
+  const regions::HandConnectionHold& handConnectionHold() const { return handConnectionHold_; }
+  const PerFrameContext& frameContext() const { return context_; }
 
  private:
   struct FrameWork;
@@ -136,6 +152,9 @@ class PipelineOrchestrator {
   void readScriptRules(FrameWork& work, FrameResult& out);
   void runRegionAnalysis(FrameWork& work, FrameResult& out, const config::GameConfig& config);
   void runSpecialAreas(FrameWork& work, FrameResult& out, const config::GameConfig& config);
+  void scanSpecialAreas(FrameWork& work, const config::GameConfig& config);
+  void mergeShowCards(FrameWork& work);
+  void acknowledgeAreaSamples(FrameWork& work, const FrameResult& out);
   bool planFrame(FrameWork& work, FrameResult& out, uint64_t& frameCounter, int64_t frameStartNs);
   void detect(FrameWork& work, FrameResult& out);
   void postprocess(FrameWork& work, FrameResult& out, const config::GameConfig& config);
@@ -154,14 +173,14 @@ class PipelineOrchestrator {
   int64_t* nextFrameDueMs_;
   text::OcrService* ocrService_;
   PerFrameContext context_;
-  detector::DetectorTrace detectorTrace_;
   ConfirmationTracker confirmation_;
   // The turn-prompt detector's configuration; the detector itself joins here.
   config::TurnPromptConfig turnPromptConfig_;
   int32_t playedHistoryCount_ = 0;
   bool playedHistoryKnown_ = false;
-  // The dealer-hand connection hold, the hand-observation tracker and the region
-  // cadence tracker join here.
+  regions::HandConnectionHold handConnectionHold_;
+  // The hand-observation tracker joins here.
+  RegionCadenceTracker cadence_;
   int32_t lastFrameWidth_ = 0;
   int32_t lastFrameHeight_ = 0;
   std::set<std::string> rejectedCandidateIds_;

@@ -9,6 +9,9 @@
 #include "tracking/script_input.h"
 
 namespace tallyrig::tracking {
+
+using lua::LuaValue;
+
 namespace {
 
 constexpr const char* kChunkName = "=lua_scripts";
@@ -19,6 +22,7 @@ constexpr const char* kOverrideRejected = "script_override_rejected";
 constexpr const char* kCompileFailed = "windows_lua_compile_failed";
 constexpr const char* kMainMissing = "windows_lua_main_missing";
 constexpr const char* kScriptUnavailable = "windows_lua_script_unavailable";
+constexpr const char* kTooLarge = "lua_business_too_large";
 
 void setError(std::string* errorOut, const char* word) {
   if (errorOut != nullptr) *errorOut = word;
@@ -51,7 +55,7 @@ class FrameObservation {
 };
 
 ScriptFrameInput scriptFrameInputOf(const BusinessFrameRequest& request, int64_t stepNumber,
-                                    const std::optional<lua::LuaValue>& checkpoint) {
+                                    const std::optional<LuaValue>& checkpoint) {
   ScriptFrameInput frame;
   frame.detections = request.detections;
   frame.areas = request.areas;
@@ -79,7 +83,7 @@ std::string errorCodeFor(const std::string& word) {
   return "windows_lua_execute_failed";
 }
 
-MappedScriptOutput mapScriptOutput(const lua::LuaValue& value) {
+MappedScriptOutput mapScriptOutput(const LuaValue& value) {
   MappedScriptOutput mapped;
   try {
     mapped.output = readScriptOutput(value);
@@ -131,6 +135,12 @@ bool BusinessEngine::configureUnlocked(BusinessGameSetup setup, ConfirmationSett
   stepCounter_ = 0;
 
   if (!overrideText.empty()) {
+    if (overrideText.size() > kMaxBusinessOverrideBytes) {
+      TR_LOG_WARNING("BusinessEngine::configure", "replacement card-tracking script is larger than 4 MiB");
+      loadEmbeddedBundle(kOverrideRejected);
+      setError(errorOut, kTooLarge);
+      return false;
+    }
     auto staged = createVm();
     if (!staged->setSource(overrideText.data(), overrideText.size())) {
       lua::LuaVm::destroy(staged);
@@ -231,7 +241,7 @@ BusinessStepResult BusinessEngine::runStep(const BusinessFrameRequest& request) 
 
   ScriptFrameInput frame = scriptFrameInputOf(request, result.stepNumber, checkpoint_);
   const FrameObservation observation(config_.frameObserver, request.frame);
-  const lua::LuaValue input = buildScriptInput(*inputContext_, std::move(frame));
+  const LuaValue input = buildScriptInput(*inputContext_, std::move(frame));
   lua::LuaCallResult call = vm_->call(kEntryPoint, input);
   result.resetReason = vm_->lastResetReason();
   result.hasResetReason = !result.resetReason.empty();
@@ -283,7 +293,7 @@ void BusinessEngine::acceptOutput(ScriptOutput output, const DisplayModel& fallb
   result.sessionLogs = std::move(output.sessionLogs);
   result.needsBlackScreenCheck = output.needsBlackScreenCheck;
   result.hasState = output.hasState;
-  result.state = output.hasState ? std::move(output.state) : lua::LuaValue();
+  result.state = output.hasState ? std::move(output.state) : LuaValue();
 }
 
 BusinessStepResult BusinessEngine::runStepAfterException(const BusinessFrameRequest& request) {
@@ -312,7 +322,7 @@ void BusinessEngine::applyFallback(const DisplayModel& fallback, BusinessStepRes
   result.events.clear();
   result.sessionLogs.clear();
   result.needsBlackScreenCheck = false;
-  result.state = lua::LuaValue();
+  result.state = LuaValue();
   result.hasState = false;
 }
 

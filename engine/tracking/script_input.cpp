@@ -11,27 +11,30 @@
 #include "tracking/blank_text.h"
 
 namespace tallyrig::tracking {
+
+using lua::LuaValue;
+
 namespace {
 
-using Entries = std::vector<lua::LuaValue::Entry>;
+using Entries = std::vector<LuaValue::Entry>;
 
-lua::LuaValue text(std::string_view value) { return lua::LuaValue::fromString(std::string(value)); }
+LuaValue text(std::string_view value) { return LuaValue::fromString(std::string(value)); }
 
-lua::LuaValue number(double value) { return lua::LuaValue::fromNumber(value); }
+LuaValue number(double value) { return LuaValue::fromNumber(value); }
 
-lua::LuaValue integer(int64_t value) { return lua::LuaValue::fromInteger(value); }
+LuaValue integer(int64_t value) { return LuaValue::fromInteger(value); }
 
-lua::LuaValue boolean(bool value) { return lua::LuaValue::fromBool(value); }
+LuaValue boolean(bool value) { return LuaValue::fromBool(value); }
 
 void addIfNonBlank(Entries& entries, std::string_view key, const std::optional<std::string>& value) {
   if (value && hasNonBlank(*value)) entries.emplace_back(key, text(*value));
 }
 
-lua::LuaValue detectionsToLuaValue(const std::vector<postprocess::CardDetection>& detections, bool wildJokers) {
-  std::vector<lua::LuaValue> points;
+LuaValue detectionsToLuaValue(const std::vector<postprocess::CardDetection>& detections, bool wildJokers) {
+  std::vector<LuaValue> points;
   points.reserve(detections.size());
   for (const auto& detection : detections) points.push_back(detectionToLuaValue(detection, wildJokers));
-  return lua::LuaValue::fromArray(std::move(points));
+  return LuaValue::fromArray(std::move(points));
 }
 
 std::string scriptAreaName(const ScriptInputContext& context, const std::string& name) {
@@ -41,21 +44,21 @@ std::string scriptAreaName(const ScriptInputContext& context, const std::string&
   return camelToSnake(name);
 }
 
-lua::LuaValue areasToLuaValue(const ScriptInputContext& context, const std::map<std::string, config::NormRect>& areas) {
+LuaValue areasToLuaValue(const ScriptInputContext& context, const std::map<std::string, config::NormRect>& areas) {
   Entries entries;
   entries.reserve(areas.size());
   for (const auto& [name, rect] : areas) entries.emplace_back(scriptAreaName(context, name), rectToLuaValue(rect));
-  return lua::LuaValue::fromEntries(std::move(entries));
+  return LuaValue::fromEntries(std::move(entries));
 }
 
-lua::LuaValue imageSizeToLuaValue(int32_t width, int32_t height) {
+LuaValue imageSizeToLuaValue(int32_t width, int32_t height) {
   Entries entries;
   entries.emplace_back("width", integer(width));
   entries.emplace_back("height", integer(height));
-  return lua::LuaValue::fromEntries(std::move(entries));
+  return LuaValue::fromEntries(std::move(entries));
 }
 
-lua::LuaValue runtimeConfigToLuaValue(const ConfirmationSettings& settings) {
+LuaValue runtimeConfigToLuaValue(const ConfirmationSettings& settings) {
   Entries confirmation;
   confirmation.emplace_back("min_confirm_votes", integer(settings.minConfirmVotes));
   confirmation.emplace_back("reason", text(settings.reason));
@@ -68,15 +71,15 @@ lua::LuaValue runtimeConfigToLuaValue(const ConfirmationSettings& settings) {
     confirmation.emplace_back("count640", integer(settings.count640));
   }
   Entries config;
-  config.emplace_back("confirmation", lua::LuaValue::fromEntries(std::move(confirmation)));
-  return lua::LuaValue::fromEntries(std::move(config));
+  config.emplace_back("confirmation", LuaValue::fromEntries(std::move(confirmation)));
+  return LuaValue::fromEntries(std::move(config));
 }
 
-lua::LuaValue runtimeCapabilities() {
+LuaValue runtimeCapabilities() {
   Entries entries;
   entries.emplace_back("card_suit", boolean(true));
   entries.emplace_back("wild_joker", boolean(true));
-  return lua::LuaValue::fromEntries(std::move(entries));
+  return LuaValue::fromEntries(std::move(entries));
 }
 
 bool hasObservation(const ScriptFrameInput& frame) {
@@ -84,7 +87,7 @@ bool hasObservation(const ScriptFrameInput& frame) {
 }
 
 void addObservation(Entries& entries, const ScriptFrameInput& frame) {
-  std::vector<lua::LuaValue> types;
+  std::vector<LuaValue> types;
   Entries observed;
   types.reserve(frame.observedAreaTypes.size());
   observed.reserve(frame.observedAreaTypes.size());
@@ -93,31 +96,31 @@ void addObservation(Entries& entries, const ScriptFrameInput& frame) {
     observed.emplace_back(type, boolean(true));
   }
   entries.emplace_back("observed_areas_all", boolean(frame.observedAllAreas));
-  entries.emplace_back("observed_area_types", lua::LuaValue::fromArray(std::move(types)));
-  entries.emplace_back("observed_areas", lua::LuaValue::fromEntries(std::move(observed)));
+  entries.emplace_back("observed_area_types", LuaValue::fromArray(std::move(types)));
+  entries.emplace_back("observed_areas", LuaValue::fromEntries(std::move(observed)));
   entries.emplace_back("observation_source", text(frame.observationSource));
 }
 
 }  // namespace
 
-lua::LuaValue rectToLuaValue(const config::NormRect& rect) {
+LuaValue rectToLuaValue(const config::NormRect& rect) {
   Entries entries;
   entries.reserve(4);
   entries.emplace_back("x", number(rect.x));
   entries.emplace_back("y", number(rect.y));
   entries.emplace_back("w", number(rect.w));
   entries.emplace_back("h", number(rect.h));
-  return lua::LuaValue::fromEntries(std::move(entries));
+  return LuaValue::fromEntries(std::move(entries));
 }
 
-lua::LuaValue rectListToLuaValue(const std::vector<config::NormRect>& rects) {
-  std::vector<lua::LuaValue> elements;
+LuaValue rectListToLuaValue(const std::vector<config::NormRect>& rects) {
+  std::vector<LuaValue> elements;
   elements.reserve(rects.size());
   for (const auto& rect : rects) elements.push_back(rectToLuaValue(rect));
-  return lua::LuaValue::fromArray(std::move(elements));
+  return LuaValue::fromArray(std::move(elements));
 }
 
-lua::LuaValue detectionToLuaValue(const postprocess::CardDetection& detection, bool wildJokerGame) {
+LuaValue detectionToLuaValue(const postprocess::CardDetection& detection, bool wildJokerGame) {
   const std::string& label = detection.label;
   const bool sentAsBigJoker = wildJokerGame && (detection.wild_joker || label == "D" || label == "X");
   const std::string working = sentAsBigJoker ? std::string("D") : label;
@@ -136,10 +139,10 @@ lua::LuaValue detectionToLuaValue(const postprocess::CardDetection& detection, b
   addIfNonBlank(entries, "source_area_type", detection.source_area_type);
   if (!sentAsBigJoker) addIfNonBlank(entries, "suit", detection.suit);
   if (wildJokerGame && detection.wild_joker) entries.emplace_back("wild_joker", boolean(true));
-  return lua::LuaValue::fromEntries(std::move(entries));
+  return LuaValue::fromEntries(std::move(entries));
 }
 
-lua::LuaValue buildScriptInput(const ScriptInputContext& context, ScriptFrameInput frame) {
+LuaValue buildScriptInput(const ScriptInputContext& context, ScriptFrameInput frame) {
   const BusinessGameSetup& setup = context.setup();
   const bool wildJokers = config::isWildJokerGame(setup.game_name, setup.game_mode);
 
@@ -168,10 +171,10 @@ lua::LuaValue buildScriptInput(const ScriptInputContext& context, ScriptFrameInp
   entries.emplace_back("frame_counter", integer(frame.frameCounter));
   entries.emplace_back("ocr_available", boolean(frame.ocrAvailable.value_or(setup.ocr_available)));
   entries.emplace_back("game_config_source", text(setup.game_config_source));
-  entries.emplace_back("area_config_versions", lua::LuaValue::fromEntries({}));
+  entries.emplace_back("area_config_versions", LuaValue::fromEntries({}));
   if (hasObservation(frame)) addObservation(entries, frame);
   if (frame.monotonicNowMs) entries.emplace_back("monotonic_now_ms", integer(*frame.monotonicNowMs));
-  return lua::LuaValue::fromEntries(std::move(entries));
+  return LuaValue::fromEntries(std::move(entries));
 }
 
 }  // namespace tallyrig::tracking

@@ -8,17 +8,20 @@
 #include "tracking/seat_names.h"
 
 namespace tallyrig::tracking {
+
+using lua::LuaValue;
+
 namespace {
 
-using Kind = lua::LuaValue::Kind;
+using Kind = LuaValue::Kind;
 // Keys in byte order; std::string compares its bytes as unsigned values.
-using ObjectMap = std::map<std::string, const lua::LuaValue*>;
+using ObjectMap = std::map<std::string, const LuaValue*>;
 
 constexpr int64_t kMaxCardCount = 512;
 
 // An object as a map in byte order of its keys (a repeated key: the later entry wins);
 // an empty array as an empty map; anything else gives nothing.
-std::optional<ObjectMap> readObjectMap(const lua::LuaValue* value) {
+std::optional<ObjectMap> readObjectMap(const LuaValue* value) {
   if (value == nullptr) return std::nullopt;
   if (value->kind == Kind::Array && value->arrayValue.empty()) return ObjectMap{};
   if (value->kind != Kind::Object) return std::nullopt;
@@ -27,14 +30,14 @@ std::optional<ObjectMap> readObjectMap(const lua::LuaValue* value) {
   return map;
 }
 
-std::optional<int64_t> countOf(const lua::LuaValue& value) {
+std::optional<int64_t> countOf(const LuaValue& value) {
   if (value.kind != Kind::Integer && value.kind != Kind::Number) return std::nullopt;
   return value.toInteger();
 }
 
-bool isEmptyObject(const lua::LuaValue& value) { return value.kind == Kind::Object && value.objectValue.empty(); }
+bool isEmptyObject(const LuaValue& value) { return value.kind == Kind::Object && value.objectValue.empty(); }
 
-std::vector<std::string> readPlay(const lua::LuaValue& element) {
+std::vector<std::string> readPlay(const LuaValue& element) {
   std::vector<std::string> play;
   for (const auto& card : element.arrayValue) {
     if (card.kind == Kind::String) play.push_back(normalizeJokerLetter(card.stringValue));
@@ -42,7 +45,7 @@ std::vector<std::string> readPlay(const lua::LuaValue& element) {
   return play;
 }
 
-std::optional<std::vector<std::vector<std::string>>> readPlays(const lua::LuaValue& value) {
+std::optional<std::vector<std::vector<std::string>>> readPlays(const LuaValue& value) {
   if (isEmptyObject(value)) return std::vector<std::vector<std::string>>{};
   if (value.kind != Kind::Array) return std::nullopt;
   std::vector<std::vector<std::string>> plays;
@@ -56,7 +59,7 @@ std::optional<std::vector<std::vector<std::string>>> readPlays(const lua::LuaVal
   return plays;
 }
 
-void readPlayedCards(const lua::LuaValue* value, DisplayModel& display) {
+void readPlayedCards(const LuaValue* value, DisplayModel& display) {
   const auto seats = readObjectMap(value);
   if (!seats) return;
   for (const auto& [key, plays] : *seats) {
@@ -68,7 +71,7 @@ void readPlayedCards(const lua::LuaValue* value, DisplayModel& display) {
   }
 }
 
-std::optional<std::vector<std::string>> readJokerNormalizedList(const lua::LuaValue* value) {
+std::optional<std::vector<std::string>> readJokerNormalizedList(const LuaValue* value) {
   auto list = readStringList(value);
   if (list) {
     for (auto& text : *list) text = normalizeJokerLetter(text);
@@ -76,7 +79,7 @@ std::optional<std::vector<std::string>> readJokerNormalizedList(const lua::LuaVa
   return list;
 }
 
-std::optional<std::vector<std::string>> readCanonicalList(const lua::LuaValue* value) {
+std::optional<std::vector<std::string>> readCanonicalList(const LuaValue* value) {
   const auto list = readStringList(value);
   if (!list) return std::nullopt;
   std::vector<std::string> cards;
@@ -86,7 +89,7 @@ std::optional<std::vector<std::string>> readCanonicalList(const lua::LuaValue* v
   return cards;
 }
 
-std::optional<std::map<std::string, int32_t>> readRemainingCards(const lua::LuaValue* value) {
+std::optional<std::map<std::string, int32_t>> readRemainingCards(const LuaValue* value) {
   const auto entries = readObjectMap(value);
   if (!entries) return std::nullopt;
   std::map<std::string, int32_t> counts;
@@ -99,14 +102,14 @@ std::optional<std::map<std::string, int32_t>> readRemainingCards(const lua::LuaV
   return counts;
 }
 
-DisplayModel readDisplay(const lua::LuaValue& value) {
+DisplayModel readDisplay(const LuaValue& value) {
   DisplayModel display;
   readPlayedCards(value.find("played_cards"), display);
   display.player_init_hands = readJokerNormalizedList(value.find("player_init_hands"));
   display.opposite_init_show_cards = readJokerNormalizedList(value.find("opposite_show_cards"));
   display.teammate_hand_cards = readCanonicalList(value.find("teammate_hand_cards"));
   display.remaining_cards_override = readRemainingCards(value.find("remaining_cards"));
-  if (const lua::LuaValue* blocked = value.find("screen_blocked"); blocked && blocked->kind == Kind::Bool) {
+  if (const LuaValue* blocked = value.find("screen_blocked"); blocked && blocked->kind == Kind::Bool) {
     display.screen_blocked = blocked->boolValue;
   }
   display.da_da_a_cards_to_restore = readCardCounts(value.find("da_da_a_cards_to_restore"));
@@ -117,8 +120,8 @@ DisplayModel readDisplay(const lua::LuaValue& value) {
   return display;
 }
 
-std::vector<lua::LuaValue> readObjectList(const lua::LuaValue* value) {
-  std::vector<lua::LuaValue> objects;
+std::vector<LuaValue> readObjectList(const LuaValue* value) {
+  std::vector<LuaValue> objects;
   if (value == nullptr || value->kind != Kind::Array) return objects;
   for (const auto& element : value->arrayValue) {
     if (element.kind == Kind::Object) objects.push_back(element);
@@ -128,7 +131,7 @@ std::vector<lua::LuaValue> readObjectList(const lua::LuaValue* value) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> readStringList(const lua::LuaValue* value) {
+std::optional<std::vector<std::string>> readStringList(const LuaValue* value) {
   if (value == nullptr) return std::nullopt;
   if (isEmptyObject(*value)) return std::vector<std::string>{};
   if (value->kind != Kind::Array) return std::nullopt;
@@ -139,7 +142,7 @@ std::optional<std::vector<std::string>> readStringList(const lua::LuaValue* valu
   return texts;
 }
 
-std::vector<std::string> readCardCounts(const lua::LuaValue* value) {
+std::vector<std::string> readCardCounts(const LuaValue* value) {
   std::vector<std::string> cards;
   const auto entries = readObjectMap(value);
   if (!entries) return cards;
@@ -152,28 +155,28 @@ std::vector<std::string> readCardCounts(const lua::LuaValue* value) {
   return cards;
 }
 
-ScriptOutput readScriptOutput(const lua::LuaValue& output) {
+ScriptOutput readScriptOutput(const LuaValue& output) {
   ScriptOutput result;
   if (output.kind != Kind::Object) return result;
-  if (const lua::LuaValue* display = output.find("display"); display && display->kind == Kind::Object) {
+  if (const LuaValue* display = output.find("display"); display && display->kind == Kind::Object) {
     result.display = readDisplay(*display);
     result.hasDisplay = true;
   }
   result.events = readObjectList(output.find("events"));
   result.sessionLogs = readObjectList(output.find("session_logs"));
-  if (const lua::LuaValue* check = output.find("needs_black_screen_check"); check && check->kind == Kind::Bool) {
+  if (const LuaValue* check = output.find("needs_black_screen_check"); check && check->kind == Kind::Bool) {
     result.needsBlackScreenCheck = check->boolValue;
   }
-  if (const lua::LuaValue* state = output.find("state"); state && state->kind == Kind::Object) {
+  if (const LuaValue* state = output.find("state"); state && state->kind == Kind::Object) {
     result.state = *state;
     result.hasState = true;
   }
   return result;
 }
 
-std::optional<std::string> scriptModuleFailure(const lua::LuaValue& output) {
-  const lua::LuaValue* perf = output.find("lua_perf");
-  const lua::LuaValue* stage = perf != nullptr ? perf->find("failureStage") : nullptr;
+std::optional<std::string> scriptModuleFailure(const LuaValue& output) {
+  const LuaValue* perf = output.find("lua_perf");
+  const LuaValue* stage = perf != nullptr ? perf->find("failureStage") : nullptr;
   if (stage == nullptr || stage->kind != Kind::String || stage->stringValue.empty()) return std::nullopt;
   return stage->stringValue;
 }

@@ -6,6 +6,7 @@
 
 #include "common/embedded_resources.h"
 #include "common/fnv1a.h"
+#include "common/format_string.h"
 #include "common/log.h"
 
 namespace {
@@ -54,6 +55,16 @@ TEST(EmbeddedResources, UnknownPathIsEmptyAndEveryListedPathResolves) {
   for (auto path : tallyrig::embeddedResourcePaths()) {
     EXPECT_FALSE(tallyrig::embeddedResource(path).empty()) << path;
   }
+}
+
+TEST(FormatString, FormatsAndDropsTrailingLineEnds) {
+  EXPECT_EQ(tallyrig::formatString("f=%lld n=%zu %s|", 12LL, size_t{3}, "x"), "f=12 n=3 x|");
+  EXPECT_EQ(tallyrig::formatString("line\r\n\n"), "line");
+  EXPECT_EQ(tallyrig::formatString("a\nb\n"), "a\nb");
+  EXPECT_EQ(tallyrig::formatString("%s", ""), "");
+  const std::string longText(5000, 'z');
+  EXPECT_EQ(tallyrig::formatString("<%s>", longText.c_str()), "<" + longText + ">");
+  EXPECT_EQ(tallyrig::formatString(nullptr), "");
 }
 
 }  // namespace

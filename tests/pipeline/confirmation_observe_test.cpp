@@ -33,7 +33,7 @@ TEST(ConfirmationObserve, EveryDetectingFrameIsRecordedForItsRoute) {
   const auto& tracker = handle->pipeline.confirmation();
   EXPECT_TRUE(tracker.buckets().empty());
 
-  pipeline_e2e::drawCards(frame, 380, 200, 2);
+  table_frames::drawCards(frame, 380, 200, 2);
   for (int index = 0; index < 6; ++index) feed();
   ASSERT_EQ(tracker.buckets().size(), 1u);
   int recorded = 0;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "config/game_config.h"
+#include "pipeline/frame_colour_rules.h"
 #include "pipeline/pipeline_orchestrator.h"
+#include "prepro/preprocess_native_params.h"
 #include "regions/hand_rule_selection.h"
 
 namespace {

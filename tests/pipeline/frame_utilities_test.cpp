@@ -5,12 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "common/format_string.h"
-#include "config/norm_rect_pixels.h"
-#include "pipeline/black_frame.h"
+#include "config/norm_rect.h"
+#include "pipeline/black_screen_rule.h"
 #include "pipeline/block_area_mask.h"
 #include "pipeline/frame_rate_gate.h"
-#include "pipeline/game_kind.h"
 
 namespace {
 
@@ -122,7 +120,8 @@ TEST(FrameRateGate, FifteenPerSecondGrid) {
   };
   const Step steps[] = {
       {1000, true, 1056}, {1030, false, 1056}, {1055, false, 1056}, {1056, true, 1122},
-      {1300, true, 1320}, {1200, false, 1320}, {1320, true, 1386},
+      // Less than an interval back is still too soon after the accepted frame.
+      {1300, true, 1320}, {1260, false, 1320}, {1320, true, 1386},
   };
   int64_t nextDue = 0;
   for (const Step& s : steps) {
@@ -149,42 +148,33 @@ TEST(FrameRateGate, LargestTimestampsDoNotWrapAround) {
   EXPECT_EQ(nextDue, largest);
   EXPECT_FALSE(tallyrig::pipeline::isCadenceDue(nextDue, 15, largest - 1));
   int64_t early = 0;
-  EXPECT_FALSE(tallyrig::pipeline::isCadenceDue(early, 15, std::numeric_limits<int64_t>::min()));
-  EXPECT_EQ(early, 0);
+  EXPECT_TRUE(tallyrig::pipeline::isCadenceDue(early, 15, std::numeric_limits<int64_t>::min()));
+  EXPECT_EQ(early, std::numeric_limits<int64_t>::min() + 66);
 }
 
-void expectRect(const PixelRect& actual, PixelRect expected) {
-  EXPECT_EQ(actual.x, expected.x);
-  EXPECT_EQ(actual.y, expected.y);
-  EXPECT_EQ(actual.width, expected.width);
-  EXPECT_EQ(actual.height, expected.height);
-}
-
-TEST(PixelRects, TruncatingAndFloorCeilConversions) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
+TEST(FrameRateGate, AClockThatGoesBackStartsTheGridAgainAtThatFrame) {
+  const int64_t largest = std::numeric_limits<int64_t>::max();
   struct Case {
-    const char* name;
-    NormRect rect;
-    PixelRect truncated;
-    PixelRect floorCeil;
+    const char* what;
+    int64_t nextDue;  // the gate as an earlier frame left it
+    int64_t nowMs;
+    int64_t nextDueAfter;
   };
   const Case cases[] = {
-      {"example", {0.0625, 0.25, 0.25, 0.5}, {62, 125, 250, 250}, {62, 125, 251, 250}},
-      {"past the right edge", {0.9, 0, 0.2, 1}, {900, 0, 100, 500}, {900, 0, 100, 500}},
-      {"zero width", {0.5, 0.5, 0, 0.1}, {500, 250, 0, 50}, {500, 250, 0, 50}},
-      {"outside", {1.5, 2.0, 0.5, 0.5}, {1000, 500, 0, 0}, {1000, 500, 0, 0}},
-      {"negative corner", {-0.1, -0.2, 0.3, 0.4}, {0, 0, 200, 100}, {0, 0, 200, 100}},
-      {"huge size", {0.1, 0.1, 1e10, 1e10}, {100, 50, 900, 450}, {100, 50, 900, 450}},
-      {"huge corner", {1e10, -1e10, 1e10, 2e10}, {1000, 0, 0, 500}, {1000, 0, 0, 500}},
-      {"huge negative size", {0.5, 0.5, -1e10, -1e10}, {500, 250, -500, -250}, {500, 250, -500, -250}},
-      {"infinite", {0, 0, inf, inf}, {0, 0, 1000, 500}, {0, 0, 1000, 500}},
-      {"not a number", {nan, nan, 0.5, 0.5}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"after the largest timestamp", largest, 5000, 5066},
+      {"after a frame far ahead", int64_t{1} << 40, 1000, 1066},
+      {"a restarted host clock", 1056, 0, 66},
+      {"a negative first value", 0, -500, -434},
+      {"more than an interval back", 1056, 989, 1055},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    expectRect(tallyrig::config::toPixelRect(c.rect, 1000, 500), c.truncated);
-    expectRect(tallyrig::config::toPixelRectFloorCeil(c.rect, 1000, 500), c.floorCeil);
+    SCOPED_TRACE(c.what);
+    int64_t nextDue = c.nextDue;
+    EXPECT_TRUE(tallyrig::pipeline::isCadenceDue(nextDue, 15, c.nowMs));
+    EXPECT_EQ(nextDue, c.nextDueAfter);
+    // The new grid holds the rate from then on.
+    EXPECT_FALSE(tallyrig::pipeline::isCadenceDue(nextDue, 15, c.nowMs + 30));
+    EXPECT_TRUE(tallyrig::pipeline::isCadenceDue(nextDue, 15, c.nextDueAfter));
   }
 }
 
@@ -232,24 +222,6 @@ TEST(MostlyBlackFrame, LuminanceThresholdAndUnusableFrames) {
   }
   // Frames smaller than the grid sample some pixels more than once.
   EXPECT_TRUE(tallyrig::pipeline::isMostlyBlackFrame(black.frame()));
-}
-
-TEST(FormatString, FormatsAndDropsTrailingLineEnds) {
-  EXPECT_EQ(tallyrig::formatString("f=%lld n=%zu %s|", 12LL, size_t{3}, "x"), "f=12 n=3 x|");
-  EXPECT_EQ(tallyrig::formatString("line\r\n\n"), "line");
-  EXPECT_EQ(tallyrig::formatString("a\nb\n"), "a\nb");
-  EXPECT_EQ(tallyrig::formatString("%s", ""), "");
-  const std::string longText(5000, 'z');
-  EXPECT_EQ(tallyrig::formatString("<%s>", longText.c_str()), "<" + longText + ">");
-  EXPECT_EQ(tallyrig::formatString(nullptr), "");
-}
-
-TEST(GameKind, GanDengYanIsAByteSubstringOfNameOrMode) {
-  EXPECT_TRUE(tallyrig::pipeline::isGanDengYanGame("干瞪眼", ""));
-  EXPECT_TRUE(tallyrig::pipeline::isGanDengYanGame("", "经典干瞪眼模式"));
-  EXPECT_FALSE(tallyrig::pipeline::isGanDengYanGame("", ""));
-  EXPECT_FALSE(tallyrig::pipeline::isGanDengYanGame("干瞪", "眼"));
-  EXPECT_FALSE(tallyrig::pipeline::isGanDengYanGame("掼蛋", "standard"));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "pipeline/black_screen_rule.h"
 #include "pipeline/decide_trace.h"
+#include "recognition/planning/detector_input_plan.h"
+#include "tracking/business_frame_request.h"
 #include "pipeline_fixture.h"
 
 namespace {

@@ -9,17 +9,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pipeline/feed_engine.h"
+#include "pipeline/table_frames.h"
 #include "support/synthetic_frame.h"
-#include "feed_engine.h"
-#include "table_frames.h"
 #include "tallyrig.h"
 
 namespace {
 
 using nlohmann::json;
-using pipeline_e2e::classicGame;
-using pipeline_e2e::Engine;
-using pipeline_e2e::withTrackingScript;
+using feed_engine::classicGame;
+using feed_engine::Engine;
+using feed_engine::withTrackingScript;
 using tallyrig::testing::kTableGreen;
 using tallyrig::testing::SyntheticFrame;
 
@@ -29,7 +29,7 @@ constexpr int kHeight = 540;
 TEST(TableEndToEnd, CardsInAPlayAreaComeBackFromThePackedRoute) {
   Engine engine;
   SyntheticFrame frame(kWidth, kHeight, kTableGreen);
-  pipeline_e2e::drawCards(frame, 380, 200, 2);
+  table_frames::drawCards(frame, 380, 200, 2);
   json result;
   for (int index = 0; index < 5; ++index) result = engine.feed(frame);
 
@@ -68,8 +68,8 @@ TEST(TableEndToEnd, CardsInAPlayAreaComeBackFromThePackedRoute) {
 TEST(TableEndToEnd, TwoSpreadGroupsNeedTheLargerCanvas) {
   Engine engine;
   SyntheticFrame frame(kWidth, kHeight, kTableGreen);
-  pipeline_e2e::drawCards(frame, 60, 60, 3);
-  pipeline_e2e::drawCards(frame, 560, 340, 3);
+  table_frames::drawCards(frame, 60, 60, 3);
+  table_frames::drawCards(frame, 560, 340, 3);
   json result;
   for (int index = 0; index < 5; ++index) result = engine.feed(frame);
   EXPECT_EQ(result["plan"]["type"], "packed");
@@ -113,7 +113,7 @@ TEST(TableEndToEnd, CardsHeldAndTakenAwayBecomeAPlayOfTheirSeat) {
   Engine engine(withTrackingScript(kHeldThenGoneScript));
   SyntheticFrame table(kWidth, kHeight, kTableGreen);
   SyntheticFrame withCards = table;
-  pipeline_e2e::drawCards(withCards, 380, 200, 2);
+  table_frames::drawCards(withCards, 380, 200, 2);
 
   size_t cardsOnTable = 0;
   for (int index = 0; index < 7; ++index) {
@@ -151,7 +151,7 @@ json threeSeatGameWithPlayAreas() {
 
 // Cards this small read as one fixture detection each, so a play stays one group.
 void drawSmallCards(SyntheticFrame& frame, int x, int y, int count) {
-  pipeline_e2e::drawCards(frame, x, y, count, 48, 64, 56);
+  table_frames::drawCards(frame, x, y, count, 48, 64, 56);
 }
 
 json playedHistoryOf(const json& result, const char* seat) {

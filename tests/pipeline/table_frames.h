@@ -9,7 +9,7 @@
 
 #include "support/synthetic_frame.h"
 
-namespace pipeline_e2e {
+namespace table_frames {
 
 inline constexpr tallyrig::testing::Rgb kFaceRed{230, 20, 20};
 
@@ -35,4 +35,4 @@ inline void drawCards(tallyrig::testing::SyntheticFrame& frame, int x, int y, in
   }
 }
 
-}  // namespace pipeline_e2e
+}  // namespace table_frames

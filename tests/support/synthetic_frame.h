@@ -3,6 +3,7 @@
 // test pictures; extend it rather than writing another.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,16 @@ class SyntheticFrame {
     for (int py = y; py < y + h; ++py) {
       for (int px = x; px < x + w; ++px) setPixel(px, py, colour);
     }
+  }
+
+  // Plain card faces side by side from (x, y), `step` pixels apart (overlapping like
+  // a fanned hand when step < cardW), each with a dark corner glyph where its
+  // visible strip begins: the mark evidence rules look for on a card.
+  void drawCardRow(int x, int y, int count, int cardW, int cardH, int step) {
+    for (int i = 0; i < count; ++i) fillRect(x + i * step, y, cardW, cardH, kCardWhite);
+    const int glyphW = std::max(2, std::min(step, cardW) / 3);
+    const int glyphH = std::max(3, cardH / 4);
+    for (int i = 0; i < count; ++i) fillRect(x + i * step + 2, y + 3, glyphW, glyphH, kGlyphBlack);
   }
 
   // Annulus between the two radii; angles from gapStart over gapLength radians

@@ -8,6 +8,9 @@
 #include "support/tracking_script_harness.h"
 
 namespace tallyrig::tracking {
+
+using lua::LuaValue;
+
 namespace {
 
 using testing::card;
@@ -78,9 +81,9 @@ class CardGrouping : public ::testing::Test {
   }
 
   static AreaView area(TrackingScriptHarness& harness, const char* name) {
-    lua::LuaCallResult call = harness.vm().call("probe_areas", lua::LuaValue::fromEntries({}));
+    lua::LuaCallResult call = harness.vm().call("probe_areas", LuaValue::fromEntries({}));
     EXPECT_TRUE(call.ok) << call.error;
-    const lua::LuaValue* result = call.value.find(name);
+    const LuaValue* result = call.value.find(name);
     if (result == nullptr) return {"<absent>", "", "", false};
     return {result->find("cards")->stringValue, result->find("status")->stringValue,
             result->find("reason")->stringValue, result->find("empty_ok")->boolValue};
@@ -211,7 +214,7 @@ TEST_F(CardGrouping, ShowCardsKeepTheirBaselineAndLargeCardsArePlays) {
 
   // Three show cards lock the baseline at the smallest ordinary card.
   runFrame(harness, {card("R5", 0.40f, 0.14f), card("R6", 0.42f, 0.14f), card("R7", 0.44f, 0.14f, 0.02f, 0.05f)});
-  const lua::LuaValue* baseline = harness.checkpoint()->find("show_card");
+  const LuaValue* baseline = harness.checkpoint()->find("show_card");
   EXPECT_TRUE(baseline->find("min_area_locked")->boolValue);
   EXPECT_NEAR(baseline->find("min_area")->numberValue, 0.02 * 0.05, 1e-9);
 
@@ -258,13 +261,13 @@ TEST_F(CardGrouping, ReachOfAPlay) {
       {"天天斗地主", "", 3, 0, 39, 1}, {"", "", 4, 0, -20, 1},
   };
   for (const Case& c : cases) {
-    const lua::LuaValue result = [&] {
+    const LuaValue result = [&] {
       lua::LuaCallResult call =
-          harness.vm().call("probe_groups", lua::LuaValue::fromEntriesCopy({{"name", lua::LuaValue::fromString(c.name)},
-                                                                       {"mode", lua::LuaValue::fromString(c.mode)},
-                                                                       {"players", lua::LuaValue::fromInteger(c.players)},
-                                                                       {"dx", lua::LuaValue::fromInteger(c.dx)},
-                                                                       {"dy", lua::LuaValue::fromInteger(c.dy)}}));
+          harness.vm().call("probe_groups", LuaValue::fromEntriesCopy({{"name", LuaValue::fromString(c.name)},
+                                                                       {"mode", LuaValue::fromString(c.mode)},
+                                                                       {"players", LuaValue::fromInteger(c.players)},
+                                                                       {"dx", LuaValue::fromInteger(c.dx)},
+                                                                       {"dy", LuaValue::fromInteger(c.dy)}}));
       EXPECT_TRUE(call.ok) << call.error;
       return call.value;
     }();
@@ -279,11 +282,11 @@ TEST_F(CardGrouping, LeftLinksOnlyInTheirGameClient) {
   // link from b reaches it.
   for (const auto& [name, groups] : std::vector<std::pair<const char*, int64_t>>{{"", 2}, {"浙江游戏大厅", 1}}) {
     lua::LuaCallResult call =
-        harness.vm().call("probe_groups", lua::LuaValue::fromEntriesCopy({{"name", lua::LuaValue::fromString(name)},
-                                                                     {"dx", lua::LuaValue::fromInteger(30)},
-                                                                     {"dy", lua::LuaValue::fromInteger(7)},
-                                                                     {"extra_dx", lua::LuaValue::fromInteger(15)},
-                                                                     {"extra_dy", lua::LuaValue::fromInteger(14)}}));
+        harness.vm().call("probe_groups", LuaValue::fromEntriesCopy({{"name", LuaValue::fromString(name)},
+                                                                     {"dx", LuaValue::fromInteger(30)},
+                                                                     {"dy", LuaValue::fromInteger(7)},
+                                                                     {"extra_dx", LuaValue::fromInteger(15)},
+                                                                     {"extra_dy", LuaValue::fromInteger(14)}}));
     ASSERT_TRUE(call.ok) << call.error;
     EXPECT_EQ(call.value.find("groups")->toInteger(), groups) << name;
   }
@@ -291,26 +294,26 @@ TEST_F(CardGrouping, LeftLinksOnlyInTheirGameClient) {
 
 TEST_F(CardGrouping, AreaIsObservedUnlessTheHostSaysOtherwise) {
   auto harness = makeHarness();
-  const lua::LuaValue types = lua::LuaValue::fromArray({lua::LuaValue::fromString("dealer")});
-  const lua::LuaValue map = lua::LuaValue::fromEntriesCopy({{"dealer", lua::LuaValue::fromBool(true)}});
+  const LuaValue types = LuaValue::fromArray({LuaValue::fromString("dealer")});
+  const LuaValue map = LuaValue::fromEntriesCopy({{"dealer", LuaValue::fromBool(true)}});
   struct Case {
     const char* what;
-    lua::LuaValue input;
+    LuaValue input;
     bool dealer;
     bool next;
   };
   const std::vector<Case> cases = {
-      {"no observation keys", lua::LuaValue::fromEntries({}), true, true},
+      {"no observation keys", LuaValue::fromEntries({}), true, true},
       {"all observed",
-       lua::LuaValue::fromEntriesCopy(
-           {{"observed_areas_all", lua::LuaValue::fromBool(true)}, {"observed_areas", map}, {"observed_area_types", types}}),
+       LuaValue::fromEntriesCopy(
+           {{"observed_areas_all", LuaValue::fromBool(true)}, {"observed_areas", map}, {"observed_area_types", types}}),
        true, true},
       {"only the listed areas",
-       lua::LuaValue::fromEntriesCopy({{"observed_areas_all", lua::LuaValue::fromBool(false)},
+       LuaValue::fromEntriesCopy({{"observed_areas_all", LuaValue::fromBool(false)},
                                   {"observed_areas", map},
                                   {"observed_area_types", types}}),
        true, false},
-      {"types without a map", lua::LuaValue::fromEntriesCopy({{"observed_area_types", types}}), false, false},
+      {"types without a map", LuaValue::fromEntriesCopy({{"observed_area_types", types}}), false, false},
   };
   for (const Case& c : cases) {
     lua::LuaCallResult call = harness.vm().call("probe_observed", c.input);

@@ -14,6 +14,9 @@
 #include "support/tracking_script_harness.h"
 
 namespace tallyrig::tracking {
+
+using lua::LuaValue;
+
 namespace {
 
 using testing::ScriptFrame;
@@ -178,7 +181,7 @@ TEST(PlayConfirmation, CheckpointCarriesHistoryTimestampsBoundsAndSingleLineFlag
   TrackingScriptHarness harness;
   run(harness, joined({repeated(4, "dealer=R5"),
                        {"", "dealer=R8,B8,R9", "dealer=R8,B8,R9", "dealer=R8,B8,R9", "dealer=R8,B8,R9", ""}}));
-  const lua::LuaValue& dealer = *harness.checkpoint()->find("players")->find("dealer");
+  const LuaValue& dealer = *harness.checkpoint()->find("players")->find("dealer");
   EXPECT_EQ(dealer.find("played_history")->toJson(), R"([["5"],["8","8","9"]])");
   // Each play's frame number is the frame of its root observation.
   EXPECT_EQ(dealer.find("played_history_timestamps")->toJson(), "[4,9]");
@@ -193,7 +196,7 @@ TEST(PlayConfirmation, CheckpointCarriesHistoryTimestampsBoundsAndSingleLineFlag
 
   auto single = TrackingScriptHarness();
   run(single, joined({repeated(4, "dealer=R5:♦"), {""}}));
-  const lua::LuaValue& seat = *single.checkpoint()->find("players")->find("dealer");
+  const LuaValue& seat = *single.checkpoint()->find("players")->find("dealer");
   EXPECT_EQ(seat.find("last_finalized_play_with_color")->toJson(), R"(["R5"])");
   EXPECT_EQ(seat.find("last_finalized_single_base_card")->stringValue, "5");
   EXPECT_EQ(seat.find("last_finalized_single_suit")->stringValue, "♦");
@@ -233,10 +236,10 @@ fail_analysis_on_length = 3
   const ScenarioRun result = run(harness, joined({repeated(4, "dealer=R5 next=RQ"), {""}}));
   EXPECT_EQ(result.history, "next=Q");
   EXPECT_EQ(result.displays.at(2), "dealer=5 next=Q");
-  const lua::LuaValue* logs = result.outcomes.at(2).raw("logs");
+  const LuaValue* logs = result.outcomes.at(2).raw("logs");
   ASSERT_NE(logs, nullptr);
   bool logged = false;
-  for (const lua::LuaValue& line : logs->arrayValue) {
+  for (const LuaValue& line : logs->arrayValue) {
     logged = logged || (line.find("level")->stringValue == "error" &&
                         line.find("msg")->stringValue.find("[出牌][dealer] 候选树分析失败") == 0);
   }
@@ -244,7 +247,7 @@ fail_analysis_on_length = 3
 }
 
 // Frame output of a probe appended to the bundle.
-lua::LuaValue callProbe(TrackingScriptHarness& harness, const char* function, lua::LuaValue argument) {
+LuaValue callProbe(TrackingScriptHarness& harness, const char* function, LuaValue argument) {
   lua::LuaCallResult call = harness.vm().call(function, argument);
   EXPECT_TRUE(call.ok) << call.error;
   return call.value;
@@ -263,29 +266,29 @@ end
   struct Case {
     int64_t players;
     const char* mode;
-    std::optional<lua::LuaValue> votes;
+    std::optional<LuaValue> votes;
     int64_t expected;
   };
   const std::vector<Case> cases = {
       {4, "standard", std::nullopt, 4},
-      {4, "standard", lua::LuaValue::fromInteger(1), 4},
-      {4, "standard", lua::LuaValue::fromInteger(5), 4},
-      {4, "standard", lua::LuaValue::fromNumber(2.9), 2},
-      {4, "standard", lua::LuaValue::fromNumber(4.99), 4},
-      {4, "standard", lua::LuaValue::fromInteger(3), 3},
-      {4, "standard", lua::LuaValue::fromString("3"), 3},
-      {4, "standard", lua::LuaValue::fromString("three"), 4},
-      {4, "standard", lua::LuaValue::fromNumber(1.0 / 0.0), 4},
-      {2, "经典跑得快", lua::LuaValue::fromInteger(4), 2},
-      {3, "跑得快", lua::LuaValue::fromInteger(3), 3},
-      {2, "standard", lua::LuaValue::fromInteger(3), 3},
+      {4, "standard", LuaValue::fromInteger(1), 4},
+      {4, "standard", LuaValue::fromInteger(5), 4},
+      {4, "standard", LuaValue::fromNumber(2.9), 2},
+      {4, "standard", LuaValue::fromNumber(4.99), 4},
+      {4, "standard", LuaValue::fromInteger(3), 3},
+      {4, "standard", LuaValue::fromString("3"), 3},
+      {4, "standard", LuaValue::fromString("three"), 4},
+      {4, "standard", LuaValue::fromNumber(1.0 / 0.0), 4},
+      {2, "经典跑得快", LuaValue::fromInteger(4), 2},
+      {3, "跑得快", LuaValue::fromInteger(3), 3},
+      {2, "standard", LuaValue::fromInteger(3), 3},
   };
   for (const Case& c : cases) {
-    std::vector<lua::LuaValue::Entry> entries;
-    entries.emplace_back("players", lua::LuaValue::fromInteger(c.players));
-    entries.emplace_back("mode", lua::LuaValue::fromString(c.mode));
+    std::vector<LuaValue::Entry> entries;
+    entries.emplace_back("players", LuaValue::fromInteger(c.players));
+    entries.emplace_back("mode", LuaValue::fromString(c.mode));
     if (c.votes) entries.emplace_back("votes", *c.votes);
-    const lua::LuaValue result = callProbe(harness, "probe_votes", lua::LuaValue::fromEntries(std::move(entries)));
+    const LuaValue result = callProbe(harness, "probe_votes", LuaValue::fromEntries(std::move(entries)));
     EXPECT_EQ(result.find("votes")->toInteger(), c.expected)
         << c.players << " " << c.mode << " " << (c.votes ? c.votes->toJson() : "absent");
   }
@@ -314,8 +317,8 @@ end
       {1, "dealer,previous,next,opposite"},
   };
   for (const auto& [players, order] : cases) {
-    const lua::LuaValue result =
-        callProbe(harness, "probe_layout", lua::LuaValue::fromEntriesCopy({{"players", lua::LuaValue::fromInteger(players)}}));
+    const LuaValue result =
+        callProbe(harness, "probe_layout", LuaValue::fromEntriesCopy({{"players", LuaValue::fromInteger(players)}}));
     EXPECT_EQ(result.find("order")->stringValue, order) << players;
   }
 }
@@ -353,29 +356,29 @@ TEST(PlayConfirmation, ReturnsAFullDisplayEveryFrame) {
 
 // A checkpoint in which every seat of a four-player table already has `plays` confirmed
 // plays of two cards.
-lua::LuaValue checkpointWithHistories(int plays) {
-  std::vector<lua::LuaValue::Entry> players;
+LuaValue checkpointWithHistories(int plays) {
+  std::vector<LuaValue::Entry> players;
   for (const char* seat : {"dealer", "previous", "next", "opposite"}) {
-    std::vector<lua::LuaValue> history, timestamps, bounds, singleLine;
+    std::vector<LuaValue> history, timestamps, bounds, singleLine;
     for (int i = 0; i < plays; ++i) {
-      history.push_back(lua::LuaValue::fromArray({lua::LuaValue::fromString("9"), lua::LuaValue::fromString("9")}));
-      timestamps.push_back(lua::LuaValue::fromInteger(i + 1));
-      bounds.push_back(lua::LuaValue::fromEntriesCopy({{"x", lua::LuaValue::fromNumber(0.4)},
-                                                  {"y", lua::LuaValue::fromNumber(0.5)},
-                                                  {"w", lua::LuaValue::fromNumber(0.05)},
-                                                  {"h", lua::LuaValue::fromNumber(0.06)}}));
-      singleLine.push_back(lua::LuaValue::fromBool(true));
+      history.push_back(LuaValue::fromArray({LuaValue::fromString("9"), LuaValue::fromString("9")}));
+      timestamps.push_back(LuaValue::fromInteger(i + 1));
+      bounds.push_back(LuaValue::fromEntriesCopy({{"x", LuaValue::fromNumber(0.4)},
+                                                  {"y", LuaValue::fromNumber(0.5)},
+                                                  {"w", LuaValue::fromNumber(0.05)},
+                                                  {"h", LuaValue::fromNumber(0.06)}}));
+      singleLine.push_back(LuaValue::fromBool(true));
     }
-    std::vector<lua::LuaValue::Entry> player;
-    player.emplace_back("played_history", lua::LuaValue::fromArray(std::move(history)));
-    player.emplace_back("played_history_timestamps", lua::LuaValue::fromArray(std::move(timestamps)));
-    player.emplace_back("played_history_bounds", lua::LuaValue::fromArray(std::move(bounds)));
-    player.emplace_back("played_history_is_single_line", lua::LuaValue::fromArray(std::move(singleLine)));
-    players.emplace_back(seat, lua::LuaValue::fromEntries(std::move(player)));
+    std::vector<LuaValue::Entry> player;
+    player.emplace_back("played_history", LuaValue::fromArray(std::move(history)));
+    player.emplace_back("played_history_timestamps", LuaValue::fromArray(std::move(timestamps)));
+    player.emplace_back("played_history_bounds", LuaValue::fromArray(std::move(bounds)));
+    player.emplace_back("played_history_is_single_line", LuaValue::fromArray(std::move(singleLine)));
+    players.emplace_back(seat, LuaValue::fromEntries(std::move(player)));
   }
-  std::vector<lua::LuaValue::Entry> checkpoint;
-  checkpoint.emplace_back("players", lua::LuaValue::fromEntries(std::move(players)));
-  return lua::LuaValue::fromEntries(std::move(checkpoint));
+  std::vector<LuaValue::Entry> checkpoint;
+  checkpoint.emplace_back("players", LuaValue::fromEntries(std::move(players)));
+  return LuaValue::fromEntries(std::move(checkpoint));
 }
 
 const std::vector<std::string>& busyTableRanks() {
@@ -430,7 +433,7 @@ TEST(PlayConfirmation, HeaviestFramesStayInsideTheInstructionBudget) {
     const std::string& last = result.displays.back();
     EXPECT_NE(last.find("dealer="), std::string::npos);
     EXPECT_NE(last.find("opposite="), std::string::npos);
-    const lua::LuaValue* hand = harness.checkpoint()->find("recent_dealer_hand_window");
+    const LuaValue* hand = harness.checkpoint()->find("recent_dealer_hand_window");
     EXPECT_EQ(hand->toJson(), "[true,true,true,true,true,true]");
     for (const auto& outcome : result.outcomes) EXPECT_TRUE(outcome.output.events.empty());
   }

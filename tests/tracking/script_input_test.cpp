@@ -9,11 +9,14 @@
 #include "tracking/area_names.h"
 
 namespace tallyrig::tracking {
+
+using lua::LuaValue;
+
 namespace {
 
 using testing::card;
 
-std::vector<std::string> keysOf(const lua::LuaValue& object) {
+std::vector<std::string> keysOf(const LuaValue& object) {
   std::vector<std::string> keys;
   for (const auto& entry : object.objectValue) keys.push_back(entry.key);
   return keys;
@@ -21,20 +24,20 @@ std::vector<std::string> keysOf(const lua::LuaValue& object) {
 
 ScriptInputContext defaultContext() { return makeScriptInputContext(BusinessGameSetup{}, ConfirmationSettings{}); }
 
-const std::string& textOf(const lua::LuaValue& value, std::string_view key) {
+const std::string& textOf(const LuaValue& value, std::string_view key) {
   static const std::string kMissing = "<missing>";
-  const lua::LuaValue* member = value.find(key);
-  return member != nullptr && member->kind == lua::LuaValue::Kind::String ? member->stringValue : kMissing;
+  const LuaValue* member = value.find(key);
+  return member != nullptr && member->kind == LuaValue::Kind::String ? member->stringValue : kMissing;
 }
 
 TEST(ScriptInput, KeysComeInTheirFixedOrderWithEveryOptionalPart) {
   ScriptFrameInput frame;
   frame.detections = {card("R5", 0.1f, 0.2f)};
   frame.areas = {{"dealerHand", {0.1, 0.7, 0.8, 0.2}}};
-  frame.state = lua::LuaValue::fromEntriesCopy({{"schema_version", lua::LuaValue::fromInteger(2)}});
+  frame.state = LuaValue::fromEntriesCopy({{"schema_version", LuaValue::fromInteger(2)}});
   frame.observationSource = "packed";
   frame.monotonicNowMs = 1234;
-  const lua::LuaValue input = buildScriptInput(defaultContext(), std::move(frame));
+  const LuaValue input = buildScriptInput(defaultContext(), std::move(frame));
   const std::vector<std::string> expected = {"recognized_pts",
                                              "areas",
                                              "ocr_areas_gong",
@@ -68,16 +71,16 @@ TEST(ScriptInput, KeysComeInTheirFixedOrderWithEveryOptionalPart) {
 }
 
 TEST(ScriptInput, OptionalPartsAreAbsentWhenTheFrameHasNone) {
-  const lua::LuaValue input = buildScriptInput(defaultContext(), ScriptFrameInput{});
+  const LuaValue input = buildScriptInput(defaultContext(), ScriptFrameInput{});
   for (const char* key : {"state", "observed_areas_all", "observed_area_types", "observed_areas", "observation_source",
                           "monotonic_now_ms", "runtime_reset_reason"}) {
     EXPECT_EQ(input.find(key), nullptr) << key;
   }
   ASSERT_NE(input.find("recognized_pts"), nullptr);
-  EXPECT_EQ(input.find("recognized_pts")->kind, lua::LuaValue::Kind::Array);
+  EXPECT_EQ(input.find("recognized_pts")->kind, LuaValue::Kind::Array);
   EXPECT_TRUE(input.find("recognized_pts")->arrayValue.empty());
   ASSERT_NE(input.find("area_config_versions"), nullptr);
-  EXPECT_EQ(input.find("area_config_versions")->kind, lua::LuaValue::Kind::Object);
+  EXPECT_EQ(input.find("area_config_versions")->kind, LuaValue::Kind::Object);
   EXPECT_TRUE(input.find("area_config_versions")->objectValue.empty());
 }
 
@@ -91,8 +94,8 @@ TEST(ScriptInput, GameSetupAndFrameValuesKeepTheirKinds) {
   frame.imageWidth = 1920;
   frame.imageHeight = 1080;
   frame.frameCounter = 7;
-  const lua::LuaValue input = buildScriptInput(makeScriptInputContext(std::move(setup), ConfirmationSettings{}), frame);
-  EXPECT_EQ(input.find("deck_count")->kind, lua::LuaValue::Kind::Integer);
+  const LuaValue input = buildScriptInput(makeScriptInputContext(std::move(setup), ConfirmationSettings{}), frame);
+  EXPECT_EQ(input.find("deck_count")->kind, LuaValue::Kind::Integer);
   EXPECT_EQ(input.find("frame_counter")->intValue, 7);
   EXPECT_EQ(input.find("game_config_source")->stringValue, "windows_minimal");
   EXPECT_EQ(input.find("image_size")->toJson(), R"({"height":1080,"width":1920})");
@@ -100,7 +103,7 @@ TEST(ScriptInput, GameSetupAndFrameValuesKeepTheirKinds) {
   // The frame's own OCR flag wins over the setup's; without one the setup answers.
   EXPECT_TRUE(input.find("ocr_available")->boolValue);
   frame.ocrAvailable = false;
-  const lua::LuaValue withFlag = buildScriptInput(makeScriptInputContext(BusinessGameSetup{}, {}), frame);
+  const LuaValue withFlag = buildScriptInput(makeScriptInputContext(BusinessGameSetup{}, {}), frame);
   EXPECT_FALSE(withFlag.find("ocr_available")->boolValue);
   EXPECT_EQ(withFlag.find("runtime_capabilities")->toJson(), R"({"card_suit":true,"wild_joker":true})");
 }
@@ -110,8 +113,8 @@ TEST(ScriptInput, ConfirmationCarriesWindowStatisticsOnlyWhenPresent) {
   settings.minConfirmVotes = 3;
   settings.reason = "budget";
   ScriptInputContext context = makeScriptInputContext(BusinessGameSetup{}, ConfirmationSettings(settings));
-  const lua::LuaValue plain = buildScriptInput(context, ScriptFrameInput{});
-  const lua::LuaValue* confirmation = plain.find("runtime_config")->find("confirmation");
+  const LuaValue plain = buildScriptInput(context, ScriptFrameInput{});
+  const LuaValue* confirmation = plain.find("runtime_config")->find("confirmation");
   EXPECT_EQ(keysOf(*confirmation), (std::vector<std::string>{"min_confirm_votes", "reason"}));
 
   settings.hasWindowStats = true;
@@ -122,18 +125,18 @@ TEST(ScriptInput, ConfirmationCarriesWindowStatisticsOnlyWhenPresent) {
   settings.count320 = 4;
   settings.count640 = 2;
   context.setConfirmation(ConfirmationSettings(settings));
-  const lua::LuaValue withStats = buildScriptInput(context, ScriptFrameInput{});
+  const LuaValue withStats = buildScriptInput(context, ScriptFrameInput{});
   confirmation = withStats.find("runtime_config")->find("confirmation");
   EXPECT_EQ(keysOf(*confirmation), (std::vector<std::string>{"min_confirm_votes", "reason", "window_start", "avg320_ms",
                                                              "avg640_ms", "sum_avg_ms", "count320", "count640"}));
-  EXPECT_EQ(confirmation->find("window_start")->kind, lua::LuaValue::Kind::Integer);
-  EXPECT_EQ(confirmation->find("avg640_ms")->kind, lua::LuaValue::Kind::Number);
-  EXPECT_EQ(confirmation->find("count640")->kind, lua::LuaValue::Kind::Integer);
+  EXPECT_EQ(confirmation->find("window_start")->kind, LuaValue::Kind::Integer);
+  EXPECT_EQ(confirmation->find("avg640_ms")->kind, LuaValue::Kind::Number);
+  EXPECT_EQ(confirmation->find("count640")->kind, LuaValue::Kind::Integer);
 
   // Replacing the settings without statistics removes them again.
   settings.hasWindowStats = false;
   context.setConfirmation(std::move(settings));
-  const lua::LuaValue withoutStats = buildScriptInput(context, ScriptFrameInput{});
+  const LuaValue withoutStats = buildScriptInput(context, ScriptFrameInput{});
   EXPECT_EQ(withoutStats.find("runtime_config")->find("confirmation")->objectValue.size(), 2u);
 }
 
@@ -141,7 +144,7 @@ TEST(ScriptInput, AreasUseTheNameMapOrSnakeCaseInByteOrderOfTheConfiguredNames) 
   ScriptFrameInput frame;
   frame.areas = {{"oppositeShowCard", {0.1, 0.2, 0.3, 0.4}}, {"dealerHand", {0, 0, 1, 1}}, {"Zed", {0, 0, 1, 1}}};
   ScriptInputContext context = defaultContext();
-  lua::LuaValue input = buildScriptInput(context, frame);
+  LuaValue input = buildScriptInput(context, frame);
   EXPECT_EQ(keysOf(*input.find("areas")), (std::vector<std::string>{"zed", "dealer_hand", "opposite_show_card"}));
   EXPECT_EQ(keysOf(*input.find("areas")->find("opposite_show_card")), (std::vector<std::string>{"x", "y", "w", "h"}));
   EXPECT_DOUBLE_EQ(input.find("areas")->find("opposite_show_card")->find("h")->numberValue, 0.4);
@@ -170,7 +173,7 @@ TEST(ScriptInput, ObservationKeysAreWrittenTogetherWhenAnyIsSet) {
     frame.observedAreaTypes = c.types;
     frame.observedAllAreas = c.all;
     frame.observationSource = c.source;
-    const lua::LuaValue input = buildScriptInput(defaultContext(), frame);
+    const LuaValue input = buildScriptInput(defaultContext(), frame);
     EXPECT_EQ(input.find("observed_areas") != nullptr, c.written) << c.source;
     if (!c.written) continue;
     EXPECT_EQ(input.find("observed_areas_all")->boolValue, c.all);
@@ -183,10 +186,10 @@ TEST(ScriptInput, ObservationKeysAreWrittenTogetherWhenAnyIsSet) {
 TEST(ScriptInput, KeptCheckpointIsCarriedWhole) {
   ScriptFrameInput frame;
   frame.state =
-      lua::LuaValue::fromEntriesCopy({{"players", lua::LuaValue::fromEntriesCopy({{"dealer", lua::LuaValue::fromEntries({})}})},
-                                 {"ocr_scan_index", lua::LuaValue::fromInteger(3)}});
+      LuaValue::fromEntriesCopy({{"players", LuaValue::fromEntriesCopy({{"dealer", LuaValue::fromEntries({})}})},
+                                 {"ocr_scan_index", LuaValue::fromInteger(3)}});
   const std::string expected = frame.state->toJson();
-  const lua::LuaValue input = buildScriptInput(defaultContext(), std::move(frame));
+  const LuaValue input = buildScriptInput(defaultContext(), std::move(frame));
   EXPECT_EQ(input.find("state")->toJson(), expected);
 }
 
@@ -209,7 +212,7 @@ TEST_P(DetectionToLuaValue, SendsTheWorkingLabelAndItsTexts) {
   auto detection = card(c.label, 0.25f, 0.5f, 0.125f, 0.0625f);
   detection.suit = "♠";
   detection.wild_joker = c.wildMark;
-  const lua::LuaValue point = detectionToLuaValue(detection, c.wildGame);
+  const LuaValue point = detectionToLuaValue(detection, c.wildGame);
   EXPECT_EQ(textOf(point, "base_card"), c.base);
   EXPECT_EQ(textOf(point, "colored_card"), c.colored);
   EXPECT_EQ(textOf(point, "label"), c.display);
@@ -239,11 +242,11 @@ TEST(DetectionToLuaValueEntries, ComeInOrderWithNumbersForBounds) {
   detection.source_region_id = "r1";
   detection.source_area_type = "dealer";
   detection.suit = "♥";
-  const lua::LuaValue point = detectionToLuaValue(detection, false);
+  const LuaValue point = detectionToLuaValue(detection, false);
   EXPECT_EQ(keysOf(point),
             (std::vector<std::string>{"base_card", "colored_card", "label", "original_label", "confidence", "bounds",
                                       "track_id", "source_region_id", "source_area_type", "suit"}));
-  EXPECT_EQ(point.find("confidence")->kind, lua::LuaValue::Kind::Number);
+  EXPECT_EQ(point.find("confidence")->kind, LuaValue::Kind::Number);
   EXPECT_EQ(point.find("bounds")->toJson(), R"({"h":0.0625,"w":0.125,"x":0.25,"y":0.5})");
 }
 
@@ -266,7 +269,7 @@ TEST(DetectionToLuaValueEntries, BlankOptionalTextsAreLeftOutAndOthersSentUntrim
     detection.source_region_id = c.id;
     detection.source_area_type = c.id;
     detection.suit = c.id;
-    const lua::LuaValue point = detectionToLuaValue(detection, false);
+    const LuaValue point = detectionToLuaValue(detection, false);
     for (const char* key : {"track_id", "source_region_id", "source_area_type", "suit"}) {
       ASSERT_EQ(point.find(key) != nullptr, c.sent) << key << " for '" << c.id.value_or("<none>") << "'";
       if (c.sent) {
@@ -285,7 +288,7 @@ TEST(ScriptInput, WildJokerRuleFollowsTheGameNameAndMode) {
     setup.game_mode = mode;
     ScriptFrameInput frame;
     frame.detections = {card("X", 0, 0)};
-    const lua::LuaValue input = buildScriptInput(makeScriptInputContext(std::move(setup), {}), std::move(frame));
+    const LuaValue input = buildScriptInput(makeScriptInputContext(std::move(setup), {}), std::move(frame));
     return input.find("recognized_pts")->arrayValue.at(0).find("label")->stringValue;
   };
   for (const auto& [name, mode] : wildGames) EXPECT_EQ(labelSent(name, mode), "大王") << name << mode;

@@ -11,6 +11,9 @@
 #include "tracking/business_engine.h"
 
 namespace tallyrig::tracking {
+
+using lua::LuaValue;
+
 namespace {
 
 using testing::card;
@@ -52,7 +55,7 @@ TrackingScriptHarness withStandIns(std::string extra = {}) {
   return TrackingScriptHarness(std::move(options));
 }
 
-std::vector<std::string> keysOf(const lua::LuaValue& object) {
+std::vector<std::string> keysOf(const LuaValue& object) {
   std::vector<std::string> keys;
   for (const auto& entry : object.objectValue) keys.push_back(entry.key);
   std::sort(keys.begin(), keys.end());
@@ -105,7 +108,7 @@ TEST(TrackingBundle, MissingModuleReturnsTheCheckpointUntouchedWithAnEmptyDispla
   EXPECT_NE(first.raw("lua_perf")->find("totalLuaCpuMs"), nullptr);
 
   // Whatever state came in goes back out as it was, unknown keys included.
-  harness.setCheckpoint(lua::LuaValue::fromEntriesCopy({{"foreign", lua::LuaValue::fromString("kept")}}));
+  harness.setCheckpoint(LuaValue::fromEntriesCopy({{"foreign", LuaValue::fromString("kept")}}));
   auto second = harness.runFrame({});
   EXPECT_EQ(second.output.state.toJson(), R"({"foreign":"kept"})");
 }
@@ -122,7 +125,7 @@ TEST(TrackingBundle, FirstFrameStartsAFreshSchema2CheckpointWithAllSeats) {
   auto out = harness.runFrame(ScriptFrame::withCards({card("R5", 0.4f, 0.55f), card("B7", 0.45f, 0.55f)}));
   ASSERT_TRUE(out.call.ok) << out.call.error;
   EXPECT_EQ(out.failureStage(), std::nullopt);
-  const lua::LuaValue& state = out.output.state;
+  const LuaValue& state = out.output.state;
   EXPECT_EQ(state.find("schema_version")->intValue, 2);
   EXPECT_EQ(keysOf(*state.find("players")), seats());
   const std::vector<std::string> playerKeys = {
@@ -139,7 +142,7 @@ TEST(TrackingBundle, FirstFrameStartsAFreshSchema2CheckpointWithAllSeats) {
     EXPECT_EQ(state.find(key), nullptr) << key;
   }
   EXPECT_EQ(out.output.display.played_cards.at("dealer"), (std::vector<std::vector<std::string>>{{"5", "7"}}));
-  const lua::LuaValue* diagnostic = out.raw("diagnostic");
+  const LuaValue* diagnostic = out.raw("diagnostic");
   ASSERT_NE(diagnostic, nullptr);
   EXPECT_EQ(diagnostic->find("reset_reason")->stringValue, "script_recompiled");
   EXPECT_EQ(diagnostic->find("perf_counters")->find("generation")->intValue, 1);
@@ -150,35 +153,35 @@ TEST(TrackingBundle, FirstFrameStartsAFreshSchema2CheckpointWithAllSeats) {
 
 TEST(TrackingBundle, CheckpointHygieneDropsUnknownAndRuntimeKeys) {
   auto harness = withStandIns();
-  harness.setCheckpoint(lua::LuaValue::fromEntriesCopy({
-      {"schema_version", lua::LuaValue::fromInteger(1)},
-      {"legacy_counter", lua::LuaValue::fromInteger(9)},
-      {"ocr_scan_index", lua::LuaValue::fromInteger(4)},
+  harness.setCheckpoint(LuaValue::fromEntriesCopy({
+      {"schema_version", LuaValue::fromInteger(1)},
+      {"legacy_counter", LuaValue::fromInteger(9)},
+      {"ocr_scan_index", LuaValue::fromInteger(4)},
       {"players",
-       lua::LuaValue::fromEntriesCopy({
-           {"dealer", lua::LuaValue::fromEntriesCopy({
-                          {"played_history", lua::LuaValue::fromArray({lua::LuaValue::fromArray({lua::LuaValue::fromString("A")})})},
-                          {"current_seq", lua::LuaValue::fromArray({lua::LuaValue::fromInteger(40)})},
-                          {"nickname", lua::LuaValue::fromString("me")},
+       LuaValue::fromEntriesCopy({
+           {"dealer", LuaValue::fromEntriesCopy({
+                          {"played_history", LuaValue::fromArray({LuaValue::fromArray({LuaValue::fromString("A")})})},
+                          {"current_seq", LuaValue::fromArray({LuaValue::fromInteger(40)})},
+                          {"nickname", LuaValue::fromString("me")},
                       })},
-           {"left9", lua::LuaValue::fromEntries({})},
-           {"opposite", lua::LuaValue::fromString("not a table")},
+           {"left9", LuaValue::fromEntries({})},
+           {"opposite", LuaValue::fromString("not a table")},
        })},
   }));
   auto out = harness.runFrame(ScriptFrame::withCards({card("RK", 0.4f, 0.55f)}));
   ASSERT_TRUE(out.call.ok) << out.call.error;
-  const lua::LuaValue& state = out.output.state;
+  const LuaValue& state = out.output.state;
   EXPECT_EQ(state.find("schema_version")->intValue, 2);
   EXPECT_EQ(state.find("legacy_counter"), nullptr);
   EXPECT_EQ(state.find("ocr_scan_index")->intValue, 5);
   EXPECT_EQ(keysOf(*state.find("players")), seats());
-  const lua::LuaValue* dealer = state.find("players")->find("dealer");
+  const LuaValue* dealer = state.find("players")->find("dealer");
   EXPECT_EQ(dealer->find("current_seq"), nullptr);
   EXPECT_EQ(dealer->find("nickname"), nullptr);
   EXPECT_EQ(dealer->find("played_history")->toJson(), R"([["A"],["K"]])");
   EXPECT_EQ(state.find("players")->find("opposite")->find("played_history")->toJson(), "{}");
   // The runtime half started fresh: the checkpoint's current_seq of 40 was not used.
-  const lua::LuaValue* event = &out.output.events.at(0);
+  const LuaValue* event = &out.output.events.at(0);
   EXPECT_EQ(event->find("properties")->find("seq_length")->intValue, 1);
 }
 
@@ -187,13 +190,13 @@ TEST(TrackingBundle, RuntimeHalfLivesInTheVmAcrossFrames) {
   auto outcomes = harness.runFrames({{}, {}, {}});
   for (size_t i = 0; i < outcomes.size(); ++i) {
     ASSERT_TRUE(outcomes[i].call.ok) << outcomes[i].call.error;
-    const lua::LuaValue& properties = *outcomes[i].output.events.at(0).find("properties");
+    const LuaValue& properties = *outcomes[i].output.events.at(0).find("properties");
     EXPECT_EQ(properties.find("frame")->intValue, int64_t(i + 1));
     EXPECT_EQ(properties.find("seq_length")->intValue, int64_t(i + 1));
     EXPECT_EQ(properties.find("history_length")->intValue, int64_t(i + 1));
     EXPECT_EQ(outcomes[i].output.state.find("players")->find("dealer")->find("current_seq"), nullptr);
   }
-  const lua::LuaValue* later = outcomes[1].raw("diagnostic");
+  const LuaValue* later = outcomes[1].raw("diagnostic");
   EXPECT_EQ(later->find("reset_reason"), nullptr);
   EXPECT_FALSE(later->find("perf_counters")->find("recreated_this_frame")->boolValue);
   EXPECT_EQ(later->find("perf_counters")->find("sequence_entries")->intValue, 2);
@@ -204,7 +207,7 @@ TEST(TrackingBundle, RuntimeHalfLivesInTheVmAcrossFrames) {
 
 TEST(TrackingBundle, GameLogicFailureExportsThePartialCheckpointAndPendingQueues) {
   auto harness = withStandIns("logic_mode = 'fail'");
-  harness.setCheckpoint(lua::LuaValue::fromEntriesCopy({{"ocr_scan_index", lua::LuaValue::fromInteger(10)}}));
+  harness.setCheckpoint(LuaValue::fromEntriesCopy({{"ocr_scan_index", LuaValue::fromInteger(10)}}));
   auto out = harness.runFrame(ScriptFrame::withCards({card("R9", 0.4f, 0.55f)}));
   ASSERT_TRUE(out.call.ok) << out.call.error;
   EXPECT_EQ(out.failureStage(), "game_logic");
@@ -230,7 +233,7 @@ TEST(TrackingBundle, InstructionBudgetSpentInsideAModuleFailsTheWholeCall) {
   options.extraSource = std::string(kStandInModules) + "logic_mode = 'spin'";
   options.instructionLimit = 200000;
   TrackingScriptHarness harness(std::move(options));
-  const lua::LuaValue kept = lua::LuaValue::fromEntriesCopy({{"ocr_scan_index", lua::LuaValue::fromInteger(3)}});
+  const LuaValue kept = LuaValue::fromEntriesCopy({{"ocr_scan_index", LuaValue::fromInteger(3)}});
   harness.setCheckpoint(kept);
   auto out = harness.runFrame({});
   EXPECT_FALSE(out.call.ok);
@@ -241,9 +244,9 @@ TEST(TrackingBundle, InstructionBudgetSpentInsideAModuleFailsTheWholeCall) {
 
 TEST(TrackingBundle, AreaProcessorFailureStopsBeforeTheGameLogic) {
   auto harness = withStandIns();
-  harness.setCheckpoint(lua::LuaValue::fromEntriesCopy({{"screen_blocked", lua::LuaValue::fromBool(true)}}));
+  harness.setCheckpoint(LuaValue::fromEntriesCopy({{"screen_blocked", LuaValue::fromBool(true)}}));
   // The stand-in fails when the input carries this flag; the checkpoint rides along.
-  auto input = lua::LuaValue::fromEntriesCopy({{"fail_area", lua::LuaValue::fromBool(true)}, {"state", *harness.checkpoint()}});
+  auto input = LuaValue::fromEntriesCopy({{"fail_area", LuaValue::fromBool(true)}, {"state", *harness.checkpoint()}});
   lua::LuaCallResult call = harness.vm().call("main", input);
   ASSERT_TRUE(call.ok) << call.error;
   EXPECT_EQ(scriptModuleFailure(call.value), "area_processor");
@@ -270,7 +273,7 @@ end
   ASSERT_TRUE(harness.checkpoint().has_value());
   EXPECT_EQ(harness.checkpoint()->find("pending_danzi")->toJson(), R"({"1":"a","3":"b"})");
   auto second = harness.runFrame({});
-  const lua::LuaValue& properties = *second.output.events.at(0).find("properties");
+  const LuaValue& properties = *second.output.events.at(0).find("properties");
   EXPECT_EQ(properties.find("types")->toJson(), R"(["string","string"])");
   EXPECT_EQ(properties.find("one")->stringValue, "a");
   EXPECT_TRUE(properties.find("by_number")->boolValue);
@@ -296,7 +299,7 @@ end
   ASSERT_TRUE(out.call.ok) << out.call.error;
   EXPECT_EQ(out.output.events.at(0).find("properties")->toJson(),
             R"({"missing":true,"pairs_count":0,"same_view":true,"seq":3,"stray":true})");
-  const lua::LuaValue* next = out.output.state.find("players")->find("next");
+  const LuaValue* next = out.output.state.find("players")->find("next");
   EXPECT_EQ(next->find("played_history")->toJson(), R"([["Q"]])");
   EXPECT_EQ(next->find("last_finalized_single_base_card")->stringValue, "Q");
   for (const char* key : {"current_seq", "stray", "last_single_rank"}) EXPECT_EQ(next->find(key), nullptr) << key;
@@ -310,7 +313,7 @@ function game_logic.process(input, area_results, state)
   return {}
 end
 )lua");
-  harness.answerOcr([](const std::vector<std::string>& keywords, const lua::LuaValue&) {
+  harness.answerOcr([](const std::vector<std::string>& keywords, const LuaValue&) {
     return keywords.size() == 1 && keywords[0] == "亮牌";
   });
   auto outcomes = harness.runFrames({{}, {}});
@@ -334,17 +337,17 @@ end
   };
   for (const Case& c :
        {Case{"打大A", true}, Case{"打 大 a", true}, Case{"欢乐打大A升级", true}, Case{"打大B", false}}) {
-    auto input = lua::LuaValue::fromEntriesCopy({{"game_name", lua::LuaValue::fromString(c.name)}});
+    auto input = LuaValue::fromEntriesCopy({{"game_name", LuaValue::fromString(c.name)}});
     lua::LuaCallResult call = harness.vm().call("main", input);
     ASSERT_TRUE(call.ok) << call.error;
-    const lua::LuaValue& event = call.value.find("events")->arrayValue.at(0);
+    const LuaValue& event = call.value.find("events")->arrayValue.at(0);
     EXPECT_EQ(event.find("properties")->find("da_da_a")->boolValue, c.daDaA) << c.name;
   }
 }
 
 TEST(TrackingBundle, NonTableInputIsRefusedWithAWellFormedOutput) {
   TrackingScriptHarness harness;
-  lua::LuaCallResult call = harness.vm().call("main", lua::LuaValue::fromString("frame"));
+  lua::LuaCallResult call = harness.vm().call("main", LuaValue::fromString("frame"));
   ASSERT_TRUE(call.ok) << call.error;
   EXPECT_EQ(scriptModuleFailure(call.value), "input_validation");
   EXPECT_EQ(call.value.find("state")->toJson(), "{}");

@@ -224,4 +224,16 @@ DetectorInputPlan planDetectorInput(const std::vector<DetectorInputRegion>& regi
   return plan;
 }
 
+DetectorInputOptions pipelineDetectorInputOptions(int32_t targetSize, double maxRoiUpscale,
+                                                  bool overlaySplitEnabled, int32_t frameWidth,
+                                                  int32_t frameHeight) {
+  DetectorInputOptions options;
+  if (targetSize > 0) options.targetSize = targetSize;
+  options.maxRoiUpscale = maxRoiUpscale;
+  options.overlaySplitEnabled = overlaySplitEnabled;
+  options.fullFrameShape = fullFrameShape(frameWidth, frameHeight);
+  options.hasFullFrameShape = true;
+  return options;
+}
+
 }  // namespace tallyrig::planning

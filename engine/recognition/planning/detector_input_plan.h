@@ -22,6 +22,8 @@ struct FullFrameShape {
   bool belowMinimum = false;  // scale < 0.25
 };
 
+// The defaults are the tuned values of the packed routes; the frame pipeline takes them
+// through pipelineDetectorInputOptions.
 struct DetectorInputOptions {
   int32_t targetSize = 640;  // canvas size of an empty plan only
   int32_t canvasMargin = 8;
@@ -49,6 +51,13 @@ struct DetectorInputPlan {
 };
 
 FullFrameShape fullFrameShape(int32_t width, int32_t height);
+
+// The options the frame pipeline plans with: the tuned defaults, the plan's target size
+// (640 when not positive), upscale limit and overlay split, and the frame's full-frame
+// shape.
+DetectorInputOptions pipelineDetectorInputOptions(int32_t targetSize, double maxRoiUpscale,
+                                                  bool overlaySplitEnabled, int32_t frameWidth,
+                                                  int32_t frameHeight);
 
 DetectorInputPlan planDetectorInput(const std::vector<DetectorInputRegion>& regions,
                                     int32_t frameWidth, int32_t frameHeight,

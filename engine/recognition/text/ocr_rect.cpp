@@ -4,16 +4,19 @@
 #include "recognition/text/ocr_service.h"
 
 namespace tallyrig::text {
+
+using lua::LuaValue;
+
 namespace {
 
-bool readNumber(const lua::LuaValue& rect, const char* key, float* out) {
-  const lua::LuaValue* member = rect.find(key);
+bool readNumber(const LuaValue& rect, const char* key, float* out) {
+  const LuaValue* member = rect.find(key);
   if (member == nullptr) return false;
-  if (member->kind == lua::LuaValue::Kind::Integer) {
+  if (member->kind == LuaValue::Kind::Integer) {
     *out = static_cast<float>(member->intValue);
     return true;
   }
-  if (member->kind == lua::LuaValue::Kind::Number) {
+  if (member->kind == LuaValue::Kind::Number) {
     *out = static_cast<float>(member->numberValue);
     return true;
   }
@@ -22,7 +25,7 @@ bool readNumber(const lua::LuaValue& rect, const char* key, float* out) {
 
 }  // namespace
 
-OcrRoi OcrService::parseOcrRect(const lua::LuaValue& rect) {
+OcrRoi OcrService::parseOcrRect(const LuaValue& rect) {
   OcrRoi roi;
   if (!rect.isObject()) return roi;
   if (!readNumber(rect, "x", &roi.x) || !readNumber(rect, "y", &roi.y) ||

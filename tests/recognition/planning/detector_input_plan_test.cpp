@@ -16,25 +16,9 @@ using tallyrig::planning::fullFrameShape;
 using tallyrig::planning::planDetectorInput;
 using tallyrig::planning::PlanTile;
 
-// The options exactly as the frame pipeline fills them.
+// The options the frame pipeline plans with, on a plan with target size 640 and no upscale.
 DetectorInputOptions pipelineOptions(int frameWidth, int frameHeight, bool split = true) {
-  DetectorInputOptions o;
-  o.targetSize = 640;
-  o.canvasMargin = 8;
-  o.tileGap = 8;
-  o.regionPaddingPx = 20;
-  o.maxRoiUpscale = 1.0;
-  o.overlaySplitEnabled = split;
-  o.splitAspectThreshold = 4.0;
-  o.splitMinWidthRatio = 0.45;
-  o.splitOverlapPx = 48;
-  o.handSplitAspectThreshold = 2.0;
-  o.handSplitMinWidthRatio = 0.2;
-  o.handPartWidthRatio = 0.34;
-  o.handMaxParts = 6;
-  o.fullFrameShape = fullFrameShape(frameWidth, frameHeight);
-  o.hasFullFrameShape = true;
-  return o;
+  return tallyrig::planning::pipelineDetectorInputOptions(640, 1.0, split, frameWidth, frameHeight);
 }
 
 DetectorInputRegion region(const std::string& id, int x1, int y1, int x2, int y2,
