@@ -72,10 +72,7 @@ std::vector<ActiveRegionProbe> PipelineOrchestrator::rebuildActiveRegionProbes(
 }
 
 bool PipelineOrchestrator::applyTurnPromptConfig(const config::TurnPromptConfig& turnPromptConfig) {
-  turnPromptConfig_ = turnPromptConfig;
-  // TurnPromptDetector::configure takes the configuration here once the detector
-  // exists; its answer is whether the configuration is usable.
-  return turnPromptConfig_.isUsable();
+  return turnPromptDetector_.configure(turnPromptConfig);
 }
 
 void PipelineOrchestrator::configureConfirmation(const tracking::ConfirmationSettings& settings) {
@@ -90,7 +87,7 @@ void PipelineOrchestrator::reset() {
   rejectedCandidateIds_.clear();
   context_ = PerFrameContext{};
   confirmation_.reset();
-  // The turn-prompt detector's runtime state resets here; its configuration stays.
+  turnPromptDetector_.reset();
   playedHistoryCount_ = 0;
   playedHistoryKnown_ = false;
 }
@@ -105,8 +102,9 @@ void PipelineOrchestrator::resetOnFrameSizeChange() {
   if (regionAnalysisState_ != nullptr) regionAnalysisState_->reset();
   cadence_.reset();
   handConnectionHold_.reset();
-  // The hand-observation tracker (cleared, then initial observations allowed) and
-  // the turn-prompt detector reset here.
+  // The hand-observation tracker (cleared, then initial observations allowed)
+  // resets here.
+  turnPromptDetector_.reset();
   context_.bootstrapRegions.clear();
   context_.bootstrapCandidateIds.clear();
 }

@@ -1,6 +1,7 @@
 // RGBA frames drawn by the tests and the benchmarks: a table colour, filled
 // rectangles, rings and pictures painted pixel by pixel. The one drawing library for
-// test pictures; extend it rather than writing another.
+// test pictures; extend it rather than writing another. Blended pixels make
+// antialiased shapes (support/suit_marks.h draws the suit marks with them).
 #pragma once
 
 #include <algorithm>
@@ -26,6 +27,12 @@ inline constexpr Rgb kCardWhite{245, 245, 240};
 inline constexpr Rgb kGlyphBlack{20, 20, 25};
 inline constexpr Rgb kHandGrey{170, 168, 165};
 inline constexpr Rgb kTimerOrange{240, 140, 20};
+// Button colours of game clients' turn prompts, and a dark backdrop behind them.
+inline constexpr Rgb kButtonOrange{245, 150, 30};
+inline constexpr Rgb kButtonGreen{40, 175, 80};
+inline constexpr Rgb kButtonBlue{45, 120, 225};
+inline constexpr Rgb kButtonGrey{150, 150, 155};
+inline constexpr Rgb kBackdropDark{28, 40, 52};
 
 class SyntheticFrame {
  public:
@@ -53,6 +60,21 @@ class SyntheticFrame {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     uint8_t* p = &pixels_[static_cast<size_t>(y) * stride_ + 4 * static_cast<size_t>(x)];
     p[0] = colour.r, p[1] = colour.g, p[2] = colour.b, p[3] = 255;
+  }
+
+  Rgb pixelAt(int x, int y) const {
+    const uint8_t* p = &pixels_[static_cast<size_t>(y) * stride_ + 4 * static_cast<size_t>(x)];
+    return {p[0], p[1], p[2]};
+  }
+
+  // Mixes `colour` over the pixel by `coverage` (0..1), as an antialiased edge does.
+  void blendPixel(int x, int y, Rgb colour, double coverage) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || coverage <= 0.0) return;
+    const Rgb under = pixelAt(x, y);
+    const auto mix = [coverage](uint8_t a, uint8_t b) {
+      return static_cast<uint8_t>(std::lround(a * (1.0 - coverage) + b * coverage));
+    };
+    setPixel(x, y, {mix(under.r, colour.r), mix(under.g, colour.g), mix(under.b, colour.b)});
   }
 
   void fillRect(int x, int y, int w, int h, Rgb colour) {
@@ -92,6 +114,25 @@ class SyntheticFrame {
       }
     }
   }
+
+  // A capsule (a rectangle whose ends are half circles of radius h / 2) filling the
+  // box x <= px < x + w, y <= py < y + h; a pixel is painted when its centre is inside.
+  void fillCapsule(int x, int y, int w, int h, Rgb colour) {
+    const double radius = h / 2.0;
+    const double centreY = y + radius;
+    const double leftCentre = x + radius;
+    const double rightCentre = x + w - radius;
+    for (int py = y; py < y + h; ++py) {
+      for (int px = x; px < x + w; ++px) {
+        const double cx = px + 0.5;
+        const double cy = py + 0.5;
+        const double nearest = cx < leftCentre ? leftCentre : (cx > rightCentre ? rightCentre : cx);
+        if (std::hypot(cx - nearest, cy - centreY) <= radius) setPixel(px, py, colour);
+      }
+    }
+  }
+
+  uint8_t* mutablePixels() { return pixels_.data(); }
 
   // Every pixel its own colour, a hash of its position and the seed, so that a picture
   // shifted, cropped wrongly or mixed with another window's shows mismatches.
