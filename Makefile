@@ -1,5 +1,5 @@
 # make test   install what is missing, build with ASan+UBSan, run every test
-# make run    install what is missing, optimised build, start the program
+# make run    install what is missing, optimised build, start the program with the local service
 # make bench  optimised benchmarks (medians; never pass/fail on time)
 # make fuzz   build the libFuzzer targets with clang and run each for FUZZ_SECONDS
 JOBS ?= $(shell nproc)
@@ -26,7 +26,7 @@ release: deps
 
 run: release
 	@if [ -x $(RELEASE_DIR)/app/tallyrig ]; then \
-	  $(RELEASE_DIR)/app/tallyrig; \
+	  scripts/run-with-local-service.sh $(RELEASE_DIR)/app/tallyrig; \
 	else \
 	  echo "The program was not built: $(RELEASE_DIR)/app/tallyrig needs the window capture and the user-interface host libraries."; exit 1; \
 	fi

@@ -1,5 +1,5 @@
 // The program's own parts for runApplication: the X11 frame source, the WebKitGTK
-// user-interface host, the linked engine and a GTK message box.
+// user-interface host, the linked engine, the keyring's session store and a GTK message box.
 #include <thread>
 
 #include "desktop_frame_source.h"
@@ -16,6 +16,7 @@ class DesktopApplicationParts final : public IApplicationParts {
   unsigned hardwareConcurrency() override { return std::thread::hardware_concurrency(); }
   std::unique_ptr<IAppFrameSource> createFrameSource() override { return makeDesktopFrameSource(); }
   std::unique_ptr<IAppUiHost> createUiHost() override { return makeDesktopUiHost(); }
+  std::unique_ptr<ISessionSecretStore> openSessionStore() override { return openSessionSecretStore(); }
   void showStartupError(const std::string& text) override { showErrorMessageBox(kProductTitle, text); }
 };
 

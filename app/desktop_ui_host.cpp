@@ -14,6 +14,9 @@ class DesktopUiHost final : public IAppUiHost {
   void registerHandler(std::string name, UiRequestHandler handler) override {
     backend_.registerHandler(std::move(name), std::move(handler));
   }
+  void registerSharedHandler(std::string name, UiRequestHandler handler) override {
+    backend_.registerSharedHandler(std::move(name), std::move(handler));
+  }
   void showOverlay(bool visible) override { backend_.showOverlay(visible); }
   void setOverlaySize(int width, int height) override { backend_.setOverlaySize(width, height); }
   void setOverlayAlwaysOnTop(bool onTop) override { backend_.setOverlayAlwaysOnTop(onTop); }

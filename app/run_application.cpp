@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #include "common/log.h"
@@ -10,6 +11,8 @@
 #include "event_bridge.h"
 #include "platform/process_shutdown_signals.h"
 #include "product_identity.h"
+#include "service_host_setting.h"
+#include "session_calls.h"
 
 namespace {
 
@@ -86,7 +89,8 @@ void stopCaptureAndDetach(IAppFrameSource& source, EventBridge& bridge) {
   bridge.detach();
 }
 
-int runWiredApplication(EngineSession& session, IAppFrameSource& source, IAppUiHost& ui) {
+int runWiredApplication(EngineSession& session, IAppFrameSource& source, IAppUiHost& ui,
+                        ISessionSecretStore& sessionStore, const std::string& serviceHost) {
   EventBridge bridge(&session, &ui);
   source.setWindowStateCallback([&bridge](const std::string& state) { bridge.handleTargetWindowState(state); });
 
@@ -94,6 +98,7 @@ int runWiredApplication(EngineSession& session, IAppFrameSource& source, IAppUiH
   bridge.setCaptureHooks(makeCaptureHooks(source, ui, screenshot));
   source.setFrameCallback([&session](const cv::Mat& frame) { feedFrame(session, frame); });
   bridge.attach();
+  registerSessionPageCalls(ui, sessionStore);
 
   auto onQuit = [&source, &bridge]() {
     TR_LOG_INFO("runApplication::onQuit", "应用退出：停止窗口状态监控/捕获并解绑事件桥");
@@ -112,7 +117,9 @@ int runWiredApplication(EngineSession& session, IAppFrameSource& source, IAppUiH
   config.homeUrl = "saucer://embedded/index.html";
   config.overlayUrl = "saucer://embedded/overlayV2.html";
   config.overlayEnabled = true;
-  TR_LOG_INFO("runApplication", "UI 页面来源: home={} overlay={}", config.homeUrl, config.overlayUrl);
+  config.serviceHost = serviceHost;
+  TR_LOG_INFO("runApplication", "UI 页面来源: home={} overlay={} 服务={}", config.homeUrl, config.overlayUrl,
+              serviceHost.empty() ? "页面默认" : serviceHost);
   TR_LOG_INFO("runApplication", "ui.init 开始");
   if (!ui.init(config)) {
     stopCaptureAndDetach(source, bridge);
@@ -129,6 +136,11 @@ int runWiredApplication(EngineSession& session, IAppFrameSource& source, IAppUiH
 }  // namespace
 
 int runApplication(const std::vector<std::string>&, IApplicationParts& parts) {
+  const ServiceHostSetting service = parseServiceHost(std::getenv(kServiceHostVariable));
+  if (!service.ok) {
+    parts.showStartupError(service.error);
+    return 1;
+  }
   const unsigned reported = parts.hardwareConcurrency();
   const int numThreads = inferenceThreadCount(reported);
   TR_LOG_INFO("runApplication", "inference.numThreads={} (hardware_concurrency={})", numThreads, reported);
@@ -140,8 +152,9 @@ int runApplication(const std::vector<std::string>&, IApplicationParts& parts) {
     return 1;
   }
   // Destroyed in reverse: host, then frame source (its threads already stopped), then the
-  // session and with it the engine.
+  // login store the host's page calls use, then the session and with it the engine.
+  std::unique_ptr<ISessionSecretStore> sessionStore = parts.openSessionStore();
   std::unique_ptr<IAppFrameSource> source = parts.createFrameSource();
   std::unique_ptr<IAppUiHost> ui = parts.createUiHost();
-  return runWiredApplication(session, *source, *ui);
+  return runWiredApplication(session, *source, *ui, *sessionStore, service.host);
 }

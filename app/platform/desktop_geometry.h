@@ -1,19 +1,10 @@
-// Screen rectangles and monitor areas in root-window pixels, as the window manager
-// reports them. Rectangles are half-open: right and bottom lie just outside.
+// Monitor areas in root-window pixels, as the window manager reports them, and the choice
+// of the monitor that shows a rectangle.
 #pragma once
 
 #include <vector>
 
-struct ScreenRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-  bool operator==(const ScreenRect&) const = default;
-};
+#include "platform/screen_rect.h"
 
 // The monitor nearest to a rectangle: its full area and its work area (the monitor minus
 // panels and docks). `ok` is false when no monitor could be read.

@@ -2,9 +2,7 @@
 
 #include <X11/extensions/Xrandr.h>
 
-#include <algorithm>
-#include <cstdint>
-
+#include "platform/desktop_geometry.h"
 #include "platform/x11_error_trap.h"
 
 std::vector<ScreenRect> listMonitors(Display* display) {
@@ -29,35 +27,9 @@ std::vector<ScreenRect> listMonitors(Display* display) {
   return monitors;
 }
 
-namespace {
-
-int64_t overlapArea(const ScreenRect& a, const ScreenRect& b) {
-  const int64_t w = std::min(a.right, b.right) - std::max(a.left, b.left);
-  const int64_t h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-  return w > 0 && h > 0 ? w * h : 0;
-}
-
-// Squared distance between the two rectangles (0 when they touch or overlap).
-int64_t gapSquared(const ScreenRect& a, const ScreenRect& b) {
-  const int64_t dx = std::max<int64_t>({0, int64_t{b.left} - a.right, int64_t{a.left} - b.right});
-  const int64_t dy = std::max<int64_t>({0, int64_t{b.top} - a.bottom, int64_t{a.top} - b.bottom});
-  return dx * dx + dy * dy;
-}
-
-}  // namespace
-
 std::optional<ScreenRect> nearestMonitor(const std::vector<ScreenRect>& monitors, const ScreenRect& window) {
-  if (monitors.empty() || window.empty()) return std::nullopt;
-  const ScreenRect* best = nullptr;
-  int64_t bestArea = 0;
-  for (const auto& monitor : monitors) {
-    const int64_t area = overlapArea(monitor, window);
-    if (area > bestArea) best = &monitor, bestArea = area;
-  }
-  if (best) return *best;
-  best = &monitors.front();
-  for (const auto& monitor : monitors) {
-    if (gapSquared(monitor, window) < gapSquared(*best, window)) best = &monitor;
-  }
-  return *best;
+  if (window.empty()) return std::nullopt;
+  const int index = nearestMonitorIndex(monitors, window);
+  if (index < 0) return std::nullopt;
+  return monitors[static_cast<size_t>(index)];
 }

@@ -80,6 +80,7 @@ bool SaucerWebView2Backend::init(const UiConfig& config) {
   homeUrl_ = config.homeUrl;
   overlayUrl_ = config.overlayUrl;
   overlayEnabled_ = config.overlayEnabled;
+  serviceHost_ = config.serviceHost;
   if (!isEmbeddedUrl(homeUrl_) || !isEmbeddedUrl(overlayUrl_)) {
     TR_LOG_ERROR("SaucerWebView2Backend::init", "拒绝外部页面 URL: home={} overlay={}", homeUrl_, overlayUrl_);
     return false;
@@ -149,8 +150,12 @@ void SaucerWebView2Backend::createWindows() {
     return;
   }
   TR_LOG_INFO(kFunction, "UI run: 内置前端已注入 saucer://embedded");
+  mainView_->setServiceHost(serviceHost_);
   mainView_->setUrl(homeUrl_);
-  if (overlayView_) overlayView_->setUrl(overlayUrl_);
+  if (overlayView_) {
+    overlayView_->setServiceHost(serviceHost_);
+    overlayView_->setUrl(overlayUrl_);
+  }
 
   applyMainWindowIcon();
   mainWindow_->show();
@@ -161,16 +166,18 @@ void SaucerWebView2Backend::createWindows() {
 void SaucerWebView2Backend::restrictWebView(WebView& view) { view.restrict(); }
 
 void SaucerWebView2Backend::registerExposed() {
-  std::unordered_map<std::string, UiRequestHandler> handlers;
+  std::unordered_map<std::string, RegisteredHandler> handlers;
   {
     std::lock_guard lock(handlersMutex_);
     handlers = handlers_;
   }
-  // Only the main page may call the shell's functions.
-  for (auto& [name, handler] : handlers) {
-    mainView_->expose(name, [this, handler = std::move(handler)](const std::string& payload) {
+  // The shell's functions are the main page's, but for the few both pages need.
+  for (auto& [name, registered] : handlers) {
+    auto call = [this, handler = registered.handler](const std::string& payload) {
       return callRegisteredHandler(handler, payload);
-    });
+    };
+    if (registered.bothPages && overlayView_) overlayView_->expose(name, call);
+    mainView_->expose(name, std::move(call));
   }
 }
 
@@ -192,8 +199,16 @@ std::string SaucerWebView2Backend::callRegisteredHandler(const UiRequestHandler&
 }
 
 void SaucerWebView2Backend::registerHandler(std::string name, UiRequestHandler handler) {
+  storeHandler(std::move(name), {std::move(handler), false});
+}
+
+void SaucerWebView2Backend::registerSharedHandler(std::string name, UiRequestHandler handler) {
+  storeHandler(std::move(name), {std::move(handler), true});
+}
+
+void SaucerWebView2Backend::storeHandler(std::string name, RegisteredHandler registered) {
   std::lock_guard lock(handlersMutex_);
-  handlers_.insert_or_assign(std::move(name), std::move(handler));
+  handlers_.insert_or_assign(std::move(name), std::move(registered));
 }
 
 void SaucerWebView2Backend::setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }

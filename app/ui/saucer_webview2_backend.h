@@ -48,6 +48,7 @@ class SaucerWebView2Backend final : public IUiBackend, public WindowFunctionHost
   void run() override;
   void dispatchEvent(std::string message) override;
   void registerHandler(std::string name, UiRequestHandler handler) override;
+  void registerSharedHandler(std::string name, UiRequestHandler handler) override;
   void showOverlay(bool show) override;
   void setOverlaySize(int width, int height) override;
   void setOverlayAlwaysOnTop(bool onTop) override;
@@ -101,6 +102,7 @@ class SaucerWebView2Backend final : public IUiBackend, public WindowFunctionHost
   std::string title_ = "TallyRig";
   std::string homeUrl_;
   std::string overlayUrl_;
+  std::string serviceHost_;
   bool overlayEnabled_ = true;
   std::atomic<bool> uiReady_{false};
   std::atomic<bool> quitting_{false};
@@ -115,6 +117,11 @@ class SaucerWebView2Backend final : public IUiBackend, public WindowFunctionHost
   std::unique_ptr<TrayIcon> tray_;
   bool trayAdded_ = false;
   std::mutex handlersMutex_;
-  std::unordered_map<std::string, UiRequestHandler> handlers_;
+  struct RegisteredHandler {
+    UiRequestHandler handler;
+    bool bothPages = false;
+  };
+  void storeHandler(std::string name, RegisteredHandler registered);
+  std::unordered_map<std::string, RegisteredHandler> handlers_;
   AssetMap assets_;
 };

@@ -2,7 +2,6 @@
 // another process, as the game client is) and talks to it over its standard streams.
 #pragma once
 
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/child_output.h"
 
 extern char** environ;
 
@@ -86,17 +87,7 @@ class PatternWindowProcess {
   }
 
  private:
-  std::string readLine(int timeoutMs) {
-    std::string line;
-    while (true) {
-      pollfd fd{output_, POLLIN, 0};
-      if (poll(&fd, 1, timeoutMs) <= 0) return line;
-      char c = 0;
-      if (read(output_, &c, 1) != 1) return line;
-      if (c == '\n') return line;
-      line.push_back(c);
-    }
-  }
+  std::string readLine(int timeoutMs) { return readChildLine(output_, timeoutMs); }
 
   pid_t pid_ = -1;
   int input_ = -1;

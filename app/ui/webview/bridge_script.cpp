@@ -8,6 +8,9 @@
 std::string buildBridgeScript(const BridgeScriptOptions& options) {
   const std::string names = nlohmann::json(options.names).dump();
   const std::string token = nlohmann::json(options.token).dump();
+  nlohmann::json settings = nlohmann::json::object();
+  if (!options.serviceHost.empty()) settings["serviceHost"] = options.serviceHost;
+  const std::string settingsText = settings.dump(-1, ' ', true);
   std::string script = R"JS((() => {
   const token = )JS" + token + R"JS(;
   const handler = window.webkit.messageHandlers.saucer;
@@ -16,7 +19,7 @@ std::string buildBridgeScript(const BridgeScriptOptions& options) {
   for (const name of )JS" + names + R"JS() {
     exposed[name] = (text) => send({ name, payload: text === undefined ? "" : String(text) });
   }
-  window.saucer = { exposed: Object.freeze(exposed) };
+  window.saucer = { exposed: Object.freeze(exposed), settings: Object.freeze()JS" + settingsText + R"JS() };
   window.addEventListener("mousedown", (event) => {
     const target = event.target instanceof Element ? event.target : null;
     if (event.button !== 0 || !target || !target.closest("[data-webview-drag]")) return;

@@ -114,7 +114,7 @@ void WebView::evaluate(const std::string& script) {
 void WebView::installBridge() {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
   webkit_user_content_manager_remove_all_scripts(manager);
-  const std::string source = buildBridgeScript({order_, token_});
+  const std::string source = buildBridgeScript({order_, token_, serviceHost_});
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

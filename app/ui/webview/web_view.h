@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 typedef struct _GtkWidget GtkWidget;
@@ -30,6 +31,8 @@ class WebView {
   // the first main-frame load: later loads of the main frame (reload, link, script) are
   // stopped. Sub-frame loads and in-page history changes are left alone.
   void restrict();
+  // The service address the page is given; effective for pages loaded after the call.
+  void setServiceHost(std::string host) { serviceHost_ = std::move(host); }
   void setUrl(const std::string& url);
   void evaluate(const std::string& script);
 
@@ -46,6 +49,7 @@ class WebView {
 
   WebKitWebView* view_ = nullptr;
   std::string token_;
+  std::string serviceHost_;
   std::vector<std::string> order_;
   std::unordered_map<std::string, Function> functions_;
   std::function<void()> dragHandler_;

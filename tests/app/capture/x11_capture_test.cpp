@@ -51,6 +51,16 @@ class X11CaptureTest : public ::testing::Test {
     return window;
   }
 
+  // After `settleMs` for a cycle under way to end, no frame may arrive for a while; the
+  // count they stayed at.
+  static size_t expectNoNewFrames(FrameRecorder& frames, int settleMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    const size_t settled = frames.count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(frames.count(), settled);
+    return settled;
+  }
+
   ScreenRect frameOf(NativeWindow window) {
     return readWindowState(display_, window).frame.value_or(ScreenRect{});
   }
@@ -221,10 +231,7 @@ TEST_F(X11CaptureTest, WindowOnAnotherDesktopGivesNoFramesUntilItComesBack) {
   ASSERT_TRUE(source.start());
   ASSERT_TRUE(frames.waitForCount(1, 5000));
   ASSERT_EQ(run("xdotool set_desktop_for_window " + std::to_string(window) + " 1"), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const size_t away = frames.count();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_EQ(frames.count(), away);
+  const size_t away = expectNoNewFrames(frames, 300);
   ASSERT_EQ(run("xdotool set_desktop_for_window " + std::to_string(window) + " 0"), 0);
   EXPECT_TRUE(frames.waitForCount(away + 2, 5000));
   source.stop();
@@ -321,10 +328,7 @@ TEST_F(X11CaptureTest, WindowHalfOffScreenIsCroppedAndWhollyOffGivesNoFrame) {
   EXPECT_EQ(compared, 200 * 300);
 
   ASSERT_TRUE(target->move(-1000, 100));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const size_t gone = frames.count();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_EQ(frames.count(), gone);
+  expectNoNewFrames(frames, 200);
   source.stop();
   source.stopWindowStateMonitor();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "order_log.h"
 #include "scripted_engine.h"
@@ -70,6 +71,50 @@ TEST_F(RunApplicationTest, StartsInOrderAndStopsCaptureBeforeTheBridgeAndTheEngi
   EXPECT_EQ(orderLog().entries().back(), "engine.destroy");
   EXPECT_EQ(scriptedEngine().liveHandles, 0);
   EXPECT_EQ(scriptedEngine().liveStrings, 0);
+}
+
+TEST_F(RunApplicationTest, BothPagesKeepTheLoginThroughTheSessionCalls) {
+  std::vector<nlohmann::json> replies;
+  parts.prepareUi = [&](DoubleUiHost& ui) {
+    ui.duringRun = [&] {
+      replies.push_back(parts.ui->pageCall("loadSession"));
+      replies.push_back(parts.ui->pageCall("saveSession", {{"authorization", "Bearer abc"}}));
+      replies.push_back(parts.ui->pageCall("loadSession"));
+      replies.push_back(parts.ui->pageCall("saveSession", {{"authorization", 5}}));
+      replies.push_back(parts.ui->pageCall("clearSession"));
+      replies.push_back(parts.ui->pageCall("loadSession"));
+    };
+  };
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(replies.size(), 6u);
+  EXPECT_EQ(replies[0], (nlohmann::json{{"ok", true}, {"authorization", ""}, {"persistent", false}, {"note", "test memory"}}));
+  EXPECT_EQ(replies[1]["ok"], true);
+  EXPECT_EQ(replies[2]["authorization"], "Bearer abc");
+  EXPECT_EQ(replies[3]["ok"], false);
+  EXPECT_EQ(replies[4]["ok"], true);
+  EXPECT_EQ(replies[5]["authorization"], "");
+  expectInOrder({"sessionStore.opened", "ui.created", "ui.registerSharedHandler saveSession",
+                 "ui.registerSharedHandler loadSession", "ui.registerSharedHandler clearSession", "ui.init",
+                 "ui.destroyed", "sessionStore.destroyed", "engine.destroy"});
+}
+
+TEST_F(RunApplicationTest, GivesThePagesTheServiceFromTheEnvironmentAndRefusesABadOne) {
+  UiConfig seen;
+  parts.prepareUi = [&](DoubleUiHost& ui) { ui.duringRun = [&] { seen = parts.ui->config; }; };
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(seen.serviceHost, "");
+
+  setenv("TALLYRIG_SERVICE_HOST", "http://127.0.0.1:40001/", 1);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(seen.serviceHost, "http://127.0.0.1:40001");
+
+  setenv("TALLYRIG_SERVICE_HOST", "http://127.0.0.1:40001/elsewhere", 1);
+  orderLog().clear();
+  EXPECT_EQ(run(), 1);
+  unsetenv("TALLYRIG_SERVICE_HOST");
+  ASSERT_EQ(parts.startupErrors.size(), 1u);
+  EXPECT_NE(parts.startupErrors[0].find("TALLYRIG_SERVICE_HOST"), std::string::npos);
+  EXPECT_EQ(orderLog().indexOf("ui.created", 0), -1);
 }
 
 TEST_F(RunApplicationTest, GivesTheHostItsTitleAndPages) {

@@ -83,6 +83,12 @@ void DoubleUiHost::registerHandler(std::string name, UiRequestHandler handler) {
   handlers_[name] = std::move(handler);
 }
 
+void DoubleUiHost::registerSharedHandler(std::string name, UiRequestHandler handler) {
+  orderLog().add("ui.registerSharedHandler " + name);
+  sharedNames.push_back(name);
+  handlers_[name] = std::move(handler);
+}
+
 void DoubleUiHost::showOverlay(bool visible) { orderLog().add(visible ? "ui.showOverlay" : "ui.hideOverlay"); }
 
 void DoubleUiHost::quit() {
@@ -122,6 +128,29 @@ std::unique_ptr<IAppFrameSource> DoubleApplicationParts::createFrameSource() {
   if (prepareSource) prepareSource(*created);
   source = created.get();
   return created;
+}
+
+namespace {
+
+// Logs its end, so tests see that it outlives the host whose page calls use it.
+class LoggedSessionStore final : public ISessionSecretStore {
+ public:
+  ~LoggedSessionStore() override { orderLog().add("sessionStore.destroyed"); }
+  std::string load() override { return memory_.load(); }
+  bool save(const std::string& token) override { return memory_.save(token); }
+  bool clear() override { return memory_.clear(); }
+  bool persistent() const override { return false; }
+  std::string note() const override { return "test memory"; }
+
+ private:
+  MemorySessionStore memory_;
+};
+
+}  // namespace
+
+std::unique_ptr<ISessionSecretStore> DoubleApplicationParts::openSessionStore() {
+  orderLog().add("sessionStore.opened");
+  return std::make_unique<LoggedSessionStore>();
 }
 
 std::unique_ptr<IAppUiHost> DoubleApplicationParts::createUiHost() {

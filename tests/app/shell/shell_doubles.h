@@ -58,6 +58,7 @@ class DoubleUiHost final : public IAppUiHost {
   void run() override;
   void dispatchEvent(std::string message) override;
   void registerHandler(std::string name, UiRequestHandler handler) override;
+  void registerSharedHandler(std::string name, UiRequestHandler handler) override;
   void showOverlay(bool visible) override;
   void setOverlaySize(int, int) override {}
   void setOverlayAlwaysOnTop(bool) override {}
@@ -79,6 +80,8 @@ class DoubleUiHost final : public IAppUiHost {
   std::function<void()> duringRun;
 
   UiConfig config;
+  // The functions the overlay may call too.
+  std::vector<std::string> sharedNames;
   std::vector<std::string> dispatched;
   NativeWindow attachedTarget = kNoWindow;
 
@@ -94,6 +97,7 @@ class DoubleApplicationParts final : public IApplicationParts {
   unsigned hardwareConcurrency() override { return reportedProcessors; }
   std::unique_ptr<IAppFrameSource> createFrameSource() override;
   std::unique_ptr<IAppUiHost> createUiHost() override;
+  std::unique_ptr<ISessionSecretStore> openSessionStore() override;
   void showStartupError(const std::string& text) override { startupErrors.push_back(text); }
 
   unsigned reportedProcessors = 8;

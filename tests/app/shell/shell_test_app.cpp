@@ -48,6 +48,7 @@ class FailingEngineParts final : public IApplicationParts {
   unsigned hardwareConcurrency() override { return 4; }
   std::unique_ptr<IAppFrameSource> createFrameSource() override { return std::make_unique<DoubleFrameSource>(); }
   std::unique_ptr<IAppUiHost> createUiHost() override { return std::make_unique<DoubleUiHost>(); }
+  std::unique_ptr<ISessionSecretStore> openSessionStore() override { return std::make_unique<MemorySessionStore>(); }
   void showStartupError(const std::string& text) override { showErrorMessageBox(kProductTitle, text); }
 };
 

@@ -1,24 +1,13 @@
 // The built main page in chromium against the local service: the login steps, the
 // token kept out of page storage, a restart and the log-out.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { artifactsDir, buildPages, launchBrowser, servePages, startLocalService } from './support.mjs';
+import { artifactsDir, browserSuite } from './support.mjs';
 
-let pages;
-let service;
-let browser;
-
-before(async () => {
-  pages = await servePages(await buildPages());
-  service = await startLocalService();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await service?.stop();
-  await pages?.close();
-});
+// The built pages, the local service and the browser, for the whole file.
+const suite = browserSuite();
 
 // The native side as the program gives it: window functions and the session calls,
 // with the session kept by the test as the keyring would keep it.
@@ -51,25 +40,9 @@ function nativeStub({ host }) {
   window.addEventListener('beforeunload', () => sessionStorage.setItem('__test_keyring', JSON.stringify(keyring)));
 }
 
-async function holeOffset(page) {
-  return page.evaluate(async () => {
-    const img = document.querySelector('.captcha-original');
-    await img.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = img.naturalWidth;
-    canvas.height = img.naturalHeight;
-    const ctx = canvas.getContext('2d');
-    ctx.drawImage(img, 0, 0);
-    const { data, width, height } = ctx.getImageData(0, 0, canvas.width, canvas.height);
-    for (let x = 0; x < width; x += 1) {
-      for (let y = 0; y < height; y += 1) {
-        const i = (y * width + x) * 4;
-        if (data[i] < 70 && data[i + 1] < 70 && data[i + 2] < 70 && data[i + 3] > 100) return x;
-      }
-    }
-    return -1;
-  });
-}
+// The probe's text is shared with the desktop test of the real main window.
+const HOLE_OFFSET = readFileSync(new URL('./captcha_hole_offset.js', import.meta.url), 'utf8');
+const holeOffset = (page) => page.evaluate(`(${HOLE_OFFSET})()`);
 
 async function storedPageData(page) {
   return page.evaluate(async () => {
@@ -88,17 +61,17 @@ async function storedPageData(page) {
 }
 
 test('a user logs in with the slider captcha and the SMS code, and the token stays out of page storage', async () => {
-  const context = await browser.newContext({ viewport: { width: 1100, height: 720 } });
+  const context = await suite.browser.newContext({ viewport: { width: 1100, height: 720 } });
   const page = await context.newPage();
   const errors = [];
   const remote = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('request', (r) => {
     const url = r.url();
-    if (!url.startsWith(pages.origin) && !url.startsWith(service.origin) && !url.startsWith('data:')) remote.push(url);
+    if (!url.startsWith(suite.pages.origin) && !url.startsWith(suite.service.origin) && !url.startsWith('data:')) remote.push(url);
   });
-  await page.addInitScript(nativeStub, { host: service.origin });
-  await page.goto(`${pages.origin}/index.html`);
+  await page.addInitScript(nativeStub, { host: suite.service.origin });
+  await page.goto(`${suite.pages.origin}/index.html`);
   await page.waitForSelector('#login-phone');
   assert.match(page.url(), /#\/login$/);
   assert.equal(await page.textContent('#login-error'), '未注册的手机号验证后会自动创建账号');
@@ -149,7 +122,7 @@ test('a user logs in with the slider captcha and the SMS code, and the token sta
   await page.waitForFunction(() => location.hash === '#/start');
   await page.waitForTimeout(300);
   assert.equal(await page.textContent('.greeting'), greeting);
-  const infoCalls = (await service.log()).filter((e) => e.path === '/users/getUserInfo');
+  const infoCalls = (await suite.service.log()).filter((e) => e.path === '/users/getUserInfo');
   assert.ok(infoCalls.length >= 2 && infoCalls.every((e) => e.authorization === token && e.replyCode === 0));
 
   // Log-out through the user menu.
@@ -167,9 +140,9 @@ test('a user logs in with the slider captcha and the SMS code, and the token sta
 });
 
 test('a 401 from the service logs the user out to the login page', async () => {
-  const context = await browser.newContext({ viewport: { width: 1100, height: 720 } });
+  const context = await suite.browser.newContext({ viewport: { width: 1100, height: 720 } });
   const page = await context.newPage();
-  await page.addInitScript(nativeStub, { host: service.origin });
+  await page.addInitScript(nativeStub, { host: suite.service.origin });
   // A stored login whose token the native side no longer has.
   await page.addInitScript(() => {
     if (!sessionStorage.getItem('__seeded')) {
@@ -177,7 +150,7 @@ test('a 401 from the service logs the user out to the login page', async () => {
       localStorage.setItem('tallyrig-app-v1', JSON.stringify({ hasLogin: true, userId: 10001, userInfo: { userId: 10001 } }));
     }
   });
-  await page.goto(`${pages.origin}/index.html#/tutorials`);
+  await page.goto(`${suite.pages.origin}/index.html#/tutorials`);
   await page.waitForFunction(() => location.hash === '#/login');
   await page.waitForFunction(() => document.querySelector('.app-toast')?.textContent === '登录已过期，请重新登录');
   const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('tallyrig-app-v1')));

@@ -1,30 +1,18 @@
 // The main page's frame in chromium once logged in: the user menu and its popups,
 // the version check and the update popup, the window buttons and their failures.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildPages, launchBrowser, servePages, startLocalService } from './support.mjs';
+import { browserSuite } from './support.mjs';
 import { logInThroughService } from './service_login.mjs';
 
-let pages;
-let service;
-let browser;
-
-before(async () => {
-  pages = await servePages(await buildPages());
-  service = await startLocalService();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await service?.stop();
-  await pages?.close();
-});
+// The built pages, the local service and the browser, for the whole file.
+const suite = browserSuite();
 
 // A signed-in user whose token the native side holds; window functions answer as
 // `replies` says.
 async function openSignedIn(replies = {}) {
-  const login = await logInThroughService(service.origin, '13700003333');
-  const context = await browser.newContext({ viewport: { width: 1100, height: 720 } });
+  const login = await logInThroughService(suite.service.origin, '13700003333');
+  const context = await suite.browser.newContext({ viewport: { width: 1100, height: 720 } });
   const page = await context.newPage();
   await page.addInitScript(
     ({ host, token, userId, replies }) => {
@@ -45,9 +33,9 @@ async function openSignedIn(replies = {}) {
         ),
       };
     },
-    { host: service.origin, token: login.authorization, userId: login.userId, replies },
+    { host: suite.service.origin, token: login.authorization, userId: login.userId, replies },
   );
-  await page.goto(`${pages.origin}/index.html`);
+  await page.goto(`${suite.pages.origin}/index.html`);
   await page.waitForFunction(() => location.hash === '#/tutorials');
   return { page, context, login };
 }
@@ -90,7 +78,7 @@ test('the user menu opens its popups with their texts and closes them again', as
   await toastText(page, '用户协议地址暂未配置');
 
   // A newer version: the about popup closes and the update popup opens.
-  await service.control({ newVersion: true });
+  await suite.service.control({ newVersion: true });
   try {
     await page.click('.about-popup >> text=检查更新');
     await page.waitForSelector('.popup >> text=新版本已经准备好了');
@@ -100,7 +88,7 @@ test('the user menu opens its popups with their texts and closes them again', as
     assert.match(opened.url, /\?t=\d{13}$/);
     await page.waitForSelector('.update-popup', { state: 'detached' });
   } finally {
-    await service.control({ newVersion: false });
+    await suite.service.control({ newVersion: false });
   }
   await context.close();
 });
@@ -116,7 +104,7 @@ test('the window buttons call the native side and show its failures', async () =
 });
 
 test('a newer version found at start opens the update popup', async () => {
-  await service.control({ newVersion: true });
+  await suite.service.control({ newVersion: true });
   try {
     const { page, context } = await openSignedIn();
     await page.waitForSelector('.popup >> text=全新版本可供下载');
@@ -124,6 +112,6 @@ test('a newer version found at start opens the update popup', async () => {
     await page.waitForSelector('.update-popup', { state: 'detached' });
     await context.close();
   } finally {
-    await service.control({ newVersion: false });
+    await suite.service.control({ newVersion: false });
   }
 });

@@ -1,33 +1,21 @@
 // The built overlay page in chromium, fed a recorded game through
 // window.tallyrig.dispatch, asking the local service for advice.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { logInThroughService } from './service_login.mjs';
-import { artifactsDir, buildPages, launchBrowser, readData, servePages, startLocalService } from './support.mjs';
+import { artifactsDir, browserSuite, readData } from './support.mjs';
 
-let pages;
-let service;
-let browser;
-
-before(async () => {
-  pages = await servePages(await buildPages());
-  service = await startLocalService();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await service?.stop();
-  await pages?.close();
-});
+// The built pages, the local service and the browser, for the whole file.
+const suite = browserSuite();
 
 // Logs in at the local service as the main page would, and returns the token.
 async function serviceLogin() {
-  return logInThroughService(service.origin);
+  return logInThroughService(suite.service.origin);
 }
 
 async function openOverlay({ store, token }) {
-  const page = await browser.newPage({ viewport: { width: 1160, height: 174 } });
+  const page = await suite.browser.newPage({ viewport: { width: 1160, height: 174 } });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.addInitScript(
@@ -46,9 +34,9 @@ async function openOverlay({ store, token }) {
         ),
       };
     },
-    { store, token, host: service.origin },
+    { store, token, host: suite.service.origin },
   );
-  await page.goto(`${pages.origin}/overlayV2.html`);
+  await page.goto(`${suite.pages.origin}/overlayV2.html`);
   await page.waitForFunction(() => typeof window.tallyrig?.dispatch === 'function');
   return { page, errors };
 }
@@ -82,7 +70,7 @@ test('a recorded game shows the remaining cards, the seats and the advice', asyn
   assert.deepEqual(rows, ['上18QQ', '我1555%胜率大王', '下16小']);
   assert.equal(await page.getAttribute('[data-rank="大"]', 'class'), 'count-cell is-zero');
 
-  const advice = (await service.log()).filter((e) => e.path === '/pcGame/doudizhuJaoLianApi');
+  const advice = (await suite.service.log()).filter((e) => e.path === '/pcGame/doudizhuJaoLianApi');
   assert.deepEqual(advice.map((e) => e.query.scene), ['1', '2', '2']);
   assert.ok(advice.every((e) => e.authorization === login.authorization && e.query.userId === String(login.userId)));
   assert.deepEqual(JSON.parse(advice[2].query.params), {
@@ -100,7 +88,7 @@ test('a recorded game shows the remaining cards, the seats and the advice', asyn
 
 test('a service error shows as text, never as markup', async () => {
   const login = await serviceLogin();
-  await service.control({ errors: { '/pcGame/doudizhuJaoLianApi': { code: 500, message: '<img src=x onerror="window.__hacked=1">繁忙' } } });
+  await suite.service.control({ errors: { '/pcGame/doudizhuJaoLianApi': { code: 500, message: '<img src=x onerror="window.__hacked=1">繁忙' } } });
   try {
     const { page } = await openOverlay({ token: login.authorization, store: { userId: login.userId, aiCar: true } });
     for (const m of readData('overlay_game.json').slice(0, 2)) await page.evaluate((t) => window.tallyrig.dispatch(t), JSON.stringify(m));
@@ -110,14 +98,14 @@ test('a service error shows as text, never as markup', async () => {
     assert.equal(await page.evaluate(() => window.__hacked), undefined);
     await page.close();
   } finally {
-    await service.control({ errors: {} });
+    await suite.service.control({ errors: {} });
   }
 });
 
 test('answers that arrive after newer requests never overwrite the newer advice', async () => {
   const login = await serviceLogin();
   // The service holds each answer back until a newer request was answered.
-  await service.control({ stale: true, adviceAsText: true });
+  await suite.service.control({ stale: true, adviceAsText: true });
   try {
     const { page, errors } = await openOverlay({ token: login.authorization, store: { userId: login.userId, aiCar: true } });
     const send = (m) => page.evaluate((t) => window.tallyrig.dispatch(t), JSON.stringify(m));
@@ -137,7 +125,7 @@ test('answers that arrive after newer requests never overwrite the newer advice'
     assert.deepEqual(errors, []);
     await page.close();
   } finally {
-    await service.control({ stale: false, adviceAsText: false });
+    await suite.service.control({ stale: false, adviceAsText: false });
   }
 });
 

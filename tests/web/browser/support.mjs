@@ -8,6 +8,7 @@ import { dirname, extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
 import { createInterface } from 'node:readline';
+import { after, before } from 'node:test';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const REPO = join(here, '../../..');
@@ -96,4 +97,22 @@ export async function launchBrowser() {
 
 export function readData(name) {
   return JSON.parse(readFileSync(join(DATA, name), 'utf8'));
+}
+
+// Builds and serves the pages, starts the local service and the browser before the
+// file's tests, and stops them after; the returned object's fields are set once its
+// tests run.
+export function browserSuite() {
+  const suite = { pages: null, service: null, browser: null };
+  before(async () => {
+    suite.pages = await servePages(await buildPages());
+    suite.service = await startLocalService();
+    suite.browser = await launchBrowser();
+  });
+  after(async () => {
+    await suite.browser?.close();
+    await suite.service?.stop();
+    await suite.pages?.close();
+  });
+  return suite;
 }

@@ -1,9 +1,11 @@
 #include "desktop/ui_host_harness.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <glib.h>
+#include <unistd.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
 #include "common/log.h"
@@ -42,31 +44,46 @@ std::string RecordingUrlLauncher::waitFor(const std::string& prefix, int timeout
 }
 
 namespace {
-UiPlatform testPlatform(std::shared_ptr<RecordingUrlLauncher> launcher) {
+UiPlatform harnessPlatform(std::shared_ptr<RecordingUrlLauncher> launcher, HarnessPages pages) {
   UiPlatform platform = UiPlatform::real();
   platform.urlLauncher = std::move(launcher);
-  platform.assetTable = test_pages::embeddedAssetTable();
-  platform.findResource = test_pages::findEmbeddedResource;
+  if (pages == HarnessPages::Test) {
+    platform.assetTable = test_pages::embeddedAssetTable();
+    platform.findResource = test_pages::findEmbeddedResource;
+  }
   return platform;
 }
-}  // namespace
 
-UiHostHarness::UiHostHarness(bool overlayEnabled)
-    : launcher_(std::make_shared<RecordingUrlLauncher>()), backend_(testPlatform(launcher_)) {
-  // The host's own log lines beside the test's output, to tell why a run went wrong.
-  static const bool prepared = [] {
+// The web engine's storage and cache go to the build tree, not the user's own folders;
+// the program's pages get a fresh folder of their own. GLib reads the folders once, so
+// the first harness of a test program decides.
+void prepareProcess(HarnessPages pages) {
+  static const bool prepared = [pages] {
     tallyrig::log::setSharedLogger(spdlog::stderr_logger_mt("ui-host"), tallyrig::log::Severity::Info);
-    // The web engine's storage and cache go to the build tree, not the user's own folders.
-    setenv("XDG_DATA_HOME", TALLYRIG_UI_TEST_STATE_DIR "/data", 1);
-    setenv("XDG_CACHE_HOME", TALLYRIG_UI_TEST_STATE_DIR "/cache", 1);
+    std::string state = TALLYRIG_UI_TEST_STATE_DIR;
+    if (pages == HarnessPages::Program) {
+      state += "/program-" + std::to_string(getpid());
+      std::filesystem::remove_all(state);
+      std::filesystem::create_directories(state + "/cache");
+    }
+    setenv("XDG_DATA_HOME", (state + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (state + "/cache").c_str(), 1);
     return true;
   }();
   (void)prepared;
-  config = {"TallyRig", "saucer://embedded/index.html", "saucer://embedded/overlayV2.html", overlayEnabled};
+}
+}  // namespace
+
+UiHostHarness::UiHostHarness(bool overlayEnabled, HarnessPages pages)
+    : launcher_(std::make_shared<RecordingUrlLauncher>()), backend_(harnessPlatform(launcher_, pages)) {
+  // The host's own log lines beside the test's output, to tell why a run went wrong.
+  prepareProcess(pages);
+  config = {"TallyRig", "saucer://embedded/index.html", "saucer://embedded/overlayV2.html", overlayEnabled, ""};
 }
 
 bool UiHostHarness::run(const std::function<void(UiHostHarness&)>& script) {
-  backend_.registerHandler("report", [this](const nlohmann::json& payload) {
+  // Both pages may report: the program's overlay answers evaluate() through it.
+  backend_.registerSharedHandler("report", [this](const nlohmann::json& payload) {
     {
       std::lock_guard lock(mutex_);
       reports_.push_back(payload);
@@ -113,12 +130,13 @@ nlohmann::json UiHostHarness::command(nlohmann::json command, int timeoutMs) {
   return waitReport([id](const nlohmann::json& r) { return r.value("id", 0) == id; }, timeoutMs);
 }
 
+int UiHostHarness::nextId() {
+  std::lock_guard lock(mutex_);
+  return nextId_++;
+}
+
 int UiHostHarness::send(nlohmann::json command) {
-  int id = 0;
-  {
-    std::lock_guard lock(mutex_);
-    id = nextId_++;
-  }
+  const int id = nextId();
   command["type"] = "test";
   command["id"] = id;
   // Straight into the main page: dispatched events go to the overlay page while it exists.
@@ -127,6 +145,30 @@ int UiHostHarness::send(nlohmann::json command) {
     if (backend_.mainView() != nullptr) backend_.mainView()->evaluate(script);
   });
   return id;
+}
+
+nlohmann::json UiHostHarness::evaluate(PageWindow window, const std::string& expression, int timeoutMs) {
+  const int id = nextId();
+  const std::string script = "(async () => { let value; try { value = await (" + expression +
+                             "); } catch (e) { value = { error: String(e) }; }"
+                             " window.saucer.exposed.report(JSON.stringify({ evaluateId: " +
+                             std::to_string(id) + ", value: value === undefined ? null : value })); })()";
+  onUiThread([this, window, script] {
+    WebView* view = window == PageWindow::Main ? backend_.mainView() : backend_.overlayView();
+    if (view != nullptr) view->evaluate(script);
+  });
+  const nlohmann::json report =
+      waitReport([id](const nlohmann::json& r) { return r.value("evaluateId", 0) == id; }, timeoutMs);
+  return report.is_object() ? report["value"] : nlohmann::json();
+}
+
+bool UiHostHarness::waitUntil(PageWindow window, const std::string& expression, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (evaluate(window, "Boolean(" + expression + ")", 2000) == true) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 std::string UiHostHarness::callFromPage(const std::string& name, const std::string& payload) {

@@ -1,8 +1,9 @@
-// Runs the real UI host with the embedded test pages on the test's virtual desktop. The
-// host's loop runs on the test's main thread; the test's script runs on a driver thread
-// and talks to the main page through dispatched commands, which the page answers through
-// the registered function "report". The overlay page answers through openExternal, whose
-// launcher is replaced here.
+// Runs the real UI host with the embedded test pages (or the program's own pages) on the
+// test's virtual desktop. The host's loop runs on the test's main thread; the test's
+// script runs on a driver thread and talks to the main test page through dispatched
+// commands, which the page answers through the registered function "report". The overlay
+// test page answers through openExternal, whose launcher is replaced here. Any page can
+// be asked for the value of an expression (evaluate).
 #pragma once
 
 #include <chrono>
@@ -29,9 +30,13 @@ class RecordingUrlLauncher final : public ExternalUrlLauncher {
   std::vector<std::string> urls_;
 };
 
+enum class HarnessPages { Test, Program };
+enum class PageWindow { Main, Overlay };
+
 class UiHostHarness {
  public:
-  explicit UiHostHarness(bool overlayEnabled = true);
+  // The program's pages start from empty page storage of their own.
+  explicit UiHostHarness(bool overlayEnabled = true, HarnessPages pages = HarnessPages::Test);
 
   // Registers the test's handlers, runs init and the loop with `script` on a driver thread;
   // the host quits when the script returns. False when init fails.
@@ -47,6 +52,11 @@ class UiHostHarness {
   int send(nlohmann::json command);
   // Calls a page function from the main page and returns its reply text ("missing" if absent).
   std::string callFromPage(const std::string& name, const std::string& payload);
+  // The JSON value of a JavaScript expression (awaited when a promise) in that page;
+  // {"error": text} when it throws, null on timeout.
+  nlohmann::json evaluate(PageWindow window, const std::string& expression, int timeoutMs = 10000);
+  // Evaluates until the value is true, at most `timeoutMs`.
+  bool waitUntil(PageWindow window, const std::string& expression, int timeoutMs = 15000);
   // Runs `task` on the user-interface thread and waits for it.
   void onUiThread(const std::function<void()>& task);
 
@@ -61,6 +71,7 @@ class UiHostHarness {
   std::condition_variable changed_;
   std::vector<nlohmann::json> reports_;
   int nextId_ = 1;
+  int nextId();
 };
 
 std::string percentDecode(const std::string& text);

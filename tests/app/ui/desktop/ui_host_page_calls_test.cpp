@@ -68,13 +68,20 @@ TEST(UiHostPageCalls, RepliesRoundTripFromTheMainPage) {
   EXPECT_EQ(std::find(names.begin(), names.end(), "lateHandler"), names.end());
 }
 
-TEST(UiHostPageCalls, TheOverlayPageHasTheWindowFunctionsOnly) {
+TEST(UiHostPageCalls, TheOverlayPageHasTheSharedAndTheWindowFunctionsOnly) {
   UiHostHarness host;
+  host.backend().registerHandler("mainOnly", [](const nlohmann::json&) { return nlohmann::json{{"ok", true}}; });
+  host.backend().registerSharedHandler("loadSession", [](const nlohmann::json&) { return nlohmann::json{{"ok", true}}; });
   std::string ready;
   ASSERT_TRUE(host.run([&](UiHostHarness& h) { ready = h.launcher().waitFor("https://ready.test/"); }));
-  EXPECT_EQ(percentDecode(ready.substr(ready.find("?m=") + 3)),
-            "showMainWindow,minimizeMainWindow,quit,showOverlay,setOverlaySize,setOverlayAlwaysOnTop,"
-            "setMainWindowSize,openExternal");
+  std::string names = percentDecode(ready.substr(ready.find("?m=") + 3));
+  // The shell's shared functions come first, in no set order among themselves.
+  const std::string windowFunctions =
+      "showMainWindow,minimizeMainWindow,quit,showOverlay,setOverlaySize,setOverlayAlwaysOnTop,"
+      "setMainWindowSize,openExternal";
+  ASSERT_TRUE(names.ends_with(windowFunctions)) << names;
+  names.resize(names.size() - windowFunctions.size());
+  EXPECT_TRUE(names == "report,loadSession," || names == "loadSession,report,") << names;
 }
 
 TEST(UiHostPageCalls, QuitFromThePageRunsTheQuitHandlerAndEndsTheLoop) {

@@ -1,28 +1,12 @@
 #include "ui/saucer_webview2_backend.h"
 
-#include <sstream>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
 
-#include "common/log.h"
+#include "support/log_capture.h"
 #include "unit/fake_desktop_windows.h"
 
 namespace {
-
-class LogCapture {
- public:
-  LogCapture() {
-    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
-    sink->set_pattern("%l %v");
-    tallyrig::log::setSharedLogger(std::make_shared<spdlog::logger>("test", sink));
-  }
-  ~LogCapture() { tallyrig::log::setSharedLogger(nullptr); }
-  std::string text() const { return stream_.str(); }
-
- private:
-  std::ostringstream stream_;
-};
 
 // A page set whose resources are never looked up unless the check gets that far.
 struct CountingPages {

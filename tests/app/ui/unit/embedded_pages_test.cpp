@@ -1,32 +1,15 @@
 #include "ui/embedded_pages.h"
 
 #include <map>
-#include <sstream>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
 
-#include "common/log.h"
+#include "support/log_capture.h"
 #include "ui/sha256_hex.h"
 
 namespace {
 
 constexpr const char* kEmptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
-
-// Captures the shared logger's lines while a test runs.
-class LogCapture {
- public:
-  LogCapture() {
-    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
-    sink->set_pattern("%l %v");
-    tallyrig::log::setSharedLogger(std::make_shared<spdlog::logger>("test", sink));
-  }
-  ~LogCapture() { tallyrig::log::setSharedLogger(nullptr); }
-  std::string text() const { return stream_.str(); }
-
- private:
-  std::ostringstream stream_;
-};
 
 // A page set held in memory, with a table whose digests are computed from it.
 struct PageSet {
