@@ -86,8 +86,8 @@ void PipelineOrchestrator::reset() {
   if (regionAnalysisState_ != nullptr) regionAnalysisState_->reset();
   cadence_.reset();
   handConnectionHold_.reset();
-  // The hand-observation tracker is cleared here once it exists.
-  rejectedCandidateIds_.clear();
+  handObservation_.clear();
+  learnedHandRuleIds_.clear();
   context_ = PerFrameContext{};
   confirmation_.reset();
   // The turn-prompt detector's runtime state resets here; its configuration stays.
@@ -97,7 +97,7 @@ void PipelineOrchestrator::reset() {
 
 void PipelineOrchestrator::resetForGame() {
   reset();
-  // The hand-observation tracker allows its initial observations again here.
+  handObservation_.resetInitialObservations();
 }
 
 void PipelineOrchestrator::resetOnFrameSizeChange() {
@@ -105,8 +105,10 @@ void PipelineOrchestrator::resetOnFrameSizeChange() {
   if (regionAnalysisState_ != nullptr) regionAnalysisState_->reset();
   cadence_.reset();
   handConnectionHold_.reset();
-  // The hand-observation tracker (cleared, then initial observations allowed) and
-  // the turn-prompt detector reset here.
+  // A new size moves the hand: look for its colour again, with what was learned kept.
+  handObservation_.clear();
+  handObservation_.resetInitialObservations();
+  // The turn-prompt detector resets here.
   context_.bootstrapRegions.clear();
   context_.bootstrapCandidateIds.clear();
 }

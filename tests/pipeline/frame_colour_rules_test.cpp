@@ -57,7 +57,7 @@ TEST(UniversalCandidates, ConfiguredCandidatesAreNamedByIndexWhenTheScriptFailed
       config, failed, {"config-universal-1", "config-universal-2", "config-universal-7"});
   EXPECT_EQ(result.candidateIds,
             (std::vector<std::string>{"config-universal-0", "config-universal-1", "config-universal-2"}));
-  EXPECT_TRUE(result.selection.enabled);
+  EXPECT_TRUE(result.selection.useHandCandidates);
   EXPECT_EQ(result.selection.reason, "no_keyword_direct_match");  // forced observation off
   // Candidate 1 is added; candidate 2 repeats the active rule's bounds; 7 names none.
   ASSERT_EQ(result.rules.size(), 2u);
@@ -103,7 +103,7 @@ TEST(UniversalCandidates, GuandanUsesKeywordDirectRulesOnly) {
   script.ok = true;
   script.universal_candidates.rules = {rule("cand_a", 100, 110)};
   const auto result = PipelineOrchestrator::buildUniversalCandidates(config, script, {"cand_a"});
-  EXPECT_FALSE(result.selection.enabled);
+  EXPECT_FALSE(result.selection.useHandCandidates);
   EXPECT_EQ(result.selection.reason, "guandan_keyword_direct_only");
   EXPECT_TRUE(result.rules.empty());
 }
@@ -112,25 +112,32 @@ TEST(HandRuleSelection, ReasonsAndLists) {
   using tallyrig::regions::HandRuleSelectionInput;
   struct Case {
     HandRuleSelectionInput input;
-    bool enabled;
+    bool useHandCandidates;
     const char* reason;
-    std::vector<std::string> selected;
+    std::vector<std::string> candidates;
+    std::vector<std::string> keywords;
   };
+  // Fields: guandanLike, keywordDirectMatched, forcedObservation, candidate ids,
+  // keyword-direct ids, learned ids.
   const std::vector<Case> cases = {
-      {{false, false, false, false, {"a", "", "b"}, {"k"}, {"x", "k", "x"}}, true, "no_keyword_direct_match",
+      {{false, false, false, {"a", "", "b"}, {"k"}, {"x", "k", "x"}}, true, "no_keyword_direct_match", {"a", "b"},
        {"k", "x"}},
-      {{false, false, false, true, {"a"}, {}, {}}, true, "forced_hand_observation", {}},
-      {{false, true, false, false, {"a"}, {"k"}, {"x"}}, false, "keyword_direct_matched", {"k"}},
-      {{true, false, false, false, {"a"}, {"k"}, {"x"}}, false, "guandan_keyword_direct_only", {"k"}},
-      {{false, false, false, false, {""}, {}, {"x"}}, false, "no_candidate_rules", {"x"}},
-      {{false, true, true, false, {"a"}, {"k"}, {"x"}}, true, "debug_ignore_keyword", {"x"}},
+      {{false, false, true, {"a"}, {}, {}}, true, "forced_hand_observation", {"a"}, {}},
+      {{false, true, false, {"a"}, {"k"}, {"x"}}, false, "keyword_direct_matched", {}, {"k"}},
+      {{true, true, false, {"a"}, {"k"}, {"x"}}, false, "keyword_direct_matched", {}, {"k"}},
+      // Guandan: the learned ids are not used either.
+      {{true, false, false, {"a"}, {"k"}, {"x"}}, false, "guandan_keyword_direct_only", {}, {"k"}},
+      {{false, false, true, {""}, {}, {"x"}}, false, "no_candidate_rules", {}, {"x"}},
   };
   for (size_t index = 0; index < cases.size(); ++index) {
     SCOPED_TRACE(index);
     const auto selection = tallyrig::regions::selectHandRuleKeywords(cases[index].input);
-    EXPECT_EQ(selection.enabled, cases[index].enabled);
+    EXPECT_EQ(selection.useHandCandidates, cases[index].useHandCandidates);
     EXPECT_EQ(selection.reason, cases[index].reason);
-    EXPECT_EQ(selection.selectedKeywords, cases[index].selected);
+    EXPECT_EQ(selection.candidateRuleIds, cases[index].candidates);
+    EXPECT_EQ(selection.keywords, cases[index].keywords);
+    EXPECT_EQ(selection.guandanLike, cases[index].input.guandanLike);
+    EXPECT_EQ(selection.keywordDirectMatched, cases[index].input.keywordDirectMatched);
   }
 }
 

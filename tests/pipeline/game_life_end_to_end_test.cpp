@@ -32,7 +32,7 @@ json threeSeatGameWithAHandArea() {
 
 // Cards this small read as one detection each; a row of them stays one group.
 void drawSmallCards(SyntheticFrame& frame, int x, int y, int count) {
-  pipeline_e2e::drawCards(frame, x, y, count, 48, 64, 56);
+  table_frames::drawCards(frame, x, y, count, 48, 64, 56);
 }
 
 SyntheticFrame tableWithHand(int handCards) {
