@@ -34,11 +34,11 @@ const BackRule kCandidates[] = {
     {"red_felt", "r_min = 140, r_max = 160, g_min = 30, g_max = 50, b_min = 30, b_max = 50"},
 };
 
-std::string bootstrapScript() {
+std::string bootstrapScript(const std::string& keywordDirect = "") {
   std::string rules;
   for (const BackRule& rule : kCandidates) rules += std::string("{id = \"") + rule.id + "\", " + rule.bounds + "},";
   return "function preprocess_native_params() return {} end\n"
-         "function active_region_color_rules() return {universal_candidates = {rules = {" +
+         "function active_region_color_rules() return {" + keywordDirect + "universal_candidates = {rules = {" +
          rules +
          "}}} end\n"
          "function main(input)\n  if input.frame_width == nil then return {} end\n"
@@ -54,10 +54,10 @@ tallyrig::config::GameConfig handGame(const char* name = "斗地主", const char
 }
 
 struct HandPipeline : pipeline_test::PipelineUnderTest {
-  explicit HandPipeline(tallyrig::config::GameConfig game = handGame())
+  explicit HandPipeline(tallyrig::config::GameConfig game = handGame(), const std::string& keywordDirect = "")
       : PipelineUnderTest(pipeline_test::kNoActivePlan, pipeline_test::kEmptyDisplay, std::move(game)) {
     std::string error;
-    EXPECT_TRUE(preprocess->configure(bootstrapScript(), &error)) << error;
+    EXPECT_TRUE(preprocess->configure(bootstrapScript(keywordDirect), &error)) << error;
     EXPECT_TRUE(detector->loadRoutes(tallyrig::detector::defaultModelRoutes(), {}, &error)) << error;
     pipeline.applyGameConfig(config);
   }
@@ -108,6 +108,81 @@ TEST(HandColorStage, TheRuleBesideTheHandIsLearnedOnEveryFeltAndBack) {
     EXPECT_EQ(hand.pipeline.frameContext().handObservationReason, "idle");
     EXPECT_EQ(hand.pipeline.learnedHandRuleIds(), (std::set<std::string>{c.learned}));
   }
+}
+
+// Learning needs a recognised card in the candidate's rectangle: a coloured edge
+// beside a blank face teaches nothing, and its rule is tried again on the next
+// observed frame instead of being taken up as a hand rule.
+TEST(HandColorStage, ACandidateWithoutACardTeachesNothingAndIsTriedAgain) {
+  HandPipeline hand;
+  SyntheticFrame frame(kWidth, kHeight, {30, 110, 60});
+  frame.fillRect(300, 395, 90, 124, tallyrig::testing::kCardWhite);
+  frame.fillRect(292, 398, 12, 120, {35, 45, 100});
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto out = hand.feedFrame(frame);
+    EXPECT_TRUE(out.detections.empty());
+    EXPECT_EQ(hand.pipeline.frameContext().handObservationReason, "game_detected_initial_observation");
+    EXPECT_EQ(hand.pipeline.frameContext().bootstrapCandidateIds.size(), 1u);
+    EXPECT_TRUE(hand.pipeline.learnedHandRuleIds().empty());
+  }
+}
+
+TEST(HandColorStage, GuandanAndKeywordDirectGamesNeverRunTheBootstrap) {
+  const std::string keywordDirect =
+      "keyword_direct = {matched = true, rules = {{id = \"client_hand\", r_min = 0, r_max = 5, g_min = 0, g_max = 5, "
+      "b_min = 0, b_max = 5}}},";
+  struct Case {
+    const char* what;
+    tallyrig::config::GameConfig game;
+    std::string keywordDirect;
+  };
+  const Case cases[] = {
+      {"Guandan by name", handGame("掼蛋", "经典"), ""},
+      {"Guandan by mode", handGame("牌局", "惯蛋"), ""},
+      {"keyword-direct match", handGame(), keywordDirect},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HandPipeline hand(c.game, c.keywordDirect);
+    const SyntheticFrame frame = handOn({30, 110, 60}, {35, 45, 100});
+    for (int i = 0; i < 2; ++i) {
+      const auto out = hand.feedFrame(frame);
+      EXPECT_EQ(hand.pipeline.frameContext().handObservationReason, "no_hand_or_candidate_rules");
+      EXPECT_FALSE(hand.pipeline.frameContext().useHandCandidates);
+      for (const auto& region : out.preprocess.regions) EXPECT_NE(region.recordState, "hand_color_bootstrap");
+    }
+    EXPECT_TRUE(hand.pipeline.learnedHandRuleIds().empty());
+  }
+}
+
+TEST(HandColorStage, WithoutAHandAreaTheBootstrapDoesNotRun) {
+  tallyrig::config::GameConfig game = handGame();
+  game.areas.clear();
+  HandPipeline hand(game);
+  hand.feedFrame(handOn({30, 110, 60}, {35, 45, 100}));
+  EXPECT_EQ(hand.pipeline.frameContext().handObservationReason, "no_hand_or_candidate_rules");
+  EXPECT_TRUE(hand.pipeline.learnedHandRuleIds().empty());
+}
+
+// A new frame size looks for the hand again and keeps what was learned; a new game
+// forgets it.
+TEST(HandColorStage, AFrameSizeChangeKeepsTheLearnedRuleAndANewGameForgetsIt) {
+  HandPipeline hand;
+  for (int i = 0; i < 4; ++i) hand.feedFrame(handOn({30, 110, 60}, {35, 45, 100}));
+  ASSERT_EQ(hand.pipeline.learnedHandRuleIds(), (std::set<std::string>{"navy_back"}));
+  EXPECT_EQ(hand.pipeline.frameContext().handObservationReason, "idle");
+
+  SyntheticFrame smaller(800, 450, {30, 110, 60});
+  hand.feedFrame(smaller);
+  EXPECT_EQ(hand.pipeline.frameContext().handObservationReason, "game_detected_initial_observation");
+  EXPECT_EQ(hand.pipeline.learnedHandRuleIds(), (std::set<std::string>{"navy_back"}));
+
+  hand.pipeline.resetForGame();
+  hand.pipeline.applyGameConfig(hand.config);
+  EXPECT_TRUE(hand.pipeline.learnedHandRuleIds().empty());
+  hand.feedFrame(smaller);
+  EXPECT_EQ(hand.pipeline.frameContext().handObservationReason, "game_detected_initial_observation");
 }
 
 }  // namespace
