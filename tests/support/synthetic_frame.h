@@ -55,6 +55,22 @@ class SyntheticFrame {
     p[0] = colour.r, p[1] = colour.g, p[2] = colour.b, p[3] = 255;
   }
 
+  Rgb pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+    const uint8_t* p = &pixels_[static_cast<size_t>(y) * stride_ + 4 * static_cast<size_t>(x)];
+    return {p[0], p[1], p[2]};
+  }
+
+  // The pixels of the rectangle that `match` accepts painted with `colour`: a card
+  // face of another tint, say, with its glyphs kept.
+  void recolour(int x, int y, int w, int h, const std::function<bool(Rgb)>& match, Rgb colour) {
+    for (int py = y; py < y + h; ++py) {
+      for (int px = x; px < x + w; ++px) {
+        if (match(pixel(px, py))) setPixel(px, py, colour);
+      }
+    }
+  }
+
   void fillRect(int x, int y, int w, int h, Rgb colour) {
     for (int py = y; py < y + h; ++py) {
       for (int px = x; px < x + w; ++px) setPixel(px, py, colour);
