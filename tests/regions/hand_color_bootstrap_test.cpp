@@ -137,7 +137,9 @@ TEST(HandColorBootstrap, NearPiecesOfOneRuleAreOnePatch) {
     SCOPED_TRACE(c.second.column * 100 + c.second.row);
     const HandColorBootstrapResult result = detectStrip({{10, 10, 2, 10}, c.second});
     ASSERT_EQ(result.candidates.size(), c.candidates);
-    if (c.candidates == 1) EXPECT_EQ(result.candidates[0].hitPoints, 20 + c.second.columns * c.second.rows);
+    if (c.candidates == 1) {
+      EXPECT_EQ(result.candidates[0].hitPoints, 20 + c.second.columns * c.second.rows);
+    }
   }
 }
 
