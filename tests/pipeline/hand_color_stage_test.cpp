@@ -128,6 +128,31 @@ TEST(HandColorStage, ACandidateWithoutACardTeachesNothingAndIsTriedAgain) {
   }
 }
 
+bool hasBootstrapRegion(const tallyrig::pipeline::FrameResult& out) {
+  for (const auto& region : out.preprocess.regions) {
+    if (region.recordState == "hand_color_bootstrap") return true;
+  }
+  return false;
+}
+
+// The hand is scanned on its own cadence: in a frame without a scan the candidates
+// are still made, but stay out of the region list.
+TEST(HandColorStage, CandidatesOfAnUnscannedFrameStayOutOfTheRegions) {
+  HandPipeline hand;
+  SyntheticFrame blank(kWidth, kHeight, {30, 110, 60});
+  blank.fillRect(300, 395, 90, 124, tallyrig::testing::kCardWhite);
+  blank.fillRect(292, 398, 12, 120, {35, 45, 100});
+  const auto first = hand.feedFrame(blank);
+  ASSERT_TRUE(hand.pipeline.frameContext().dealerHand.handRegionCountSet);
+  EXPECT_EQ(hand.pipeline.frameContext().bootstrapCandidateIds, (std::vector<std::string>{"hand-color-1-0"}));
+  EXPECT_TRUE(hasBootstrapRegion(first));
+
+  const auto second = hand.feedFrame(blank);
+  ASSERT_FALSE(hand.pipeline.frameContext().dealerHand.handRegionCountSet);
+  EXPECT_EQ(hand.pipeline.frameContext().bootstrapCandidateIds, (std::vector<std::string>{"hand-color-2-0"}));
+  EXPECT_FALSE(hasBootstrapRegion(second));
+}
+
 TEST(HandColorStage, GuandanAndKeywordDirectGamesNeverRunTheBootstrap) {
   const std::string keywordDirect =
       "keyword_direct = {matched = true, rules = {{id = \"client_hand\", r_min = 0, r_max = 5, g_min = 0, g_max = 5, "
