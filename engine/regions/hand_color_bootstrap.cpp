@@ -232,15 +232,20 @@ HandColorBootstrapResult detectHandColorCandidates(const FrameInput& frame, cons
 
   const size_t n = static_cast<size_t>(grid.pointCount());
   const std::vector<Rgb> colours = readPointColours({frame, grid, classification});
-  std::vector<uint8_t> area(n, 0);
+  // The points a rule may hit: in the area and not near-white. Only these are
+  // tested per rule, so the rules' cost follows the hand area, not the frame.
   std::vector<uint8_t> white(n, 0);
+  std::vector<size_t> hittable;
   for (size_t i = 0; i < n; ++i) {
     const int px = grid.x[i];
     const int py = grid.y[i];
     if (px < x0 || px >= x0 + w || py < y0 || py >= y0 + h) continue;
     if (excludedRects != nullptr && insideAnyRect(*excludedRects, px, py)) continue;
-    area[i] = 1;
-    white[i] = isNearWhite(colours[i].r, colours[i].g, colours[i].b) ? 1 : 0;
+    if (isNearWhite(colours[i].r, colours[i].g, colours[i].b)) {
+      white[i] = 1;
+    } else {
+      hittable.push_back(i);
+    }
   }
   const std::vector<HandColorComponent> whites =
       labelHandColorComponents(white, grid, cellWidth, cellHeight, frame.width, frame.height);
@@ -248,9 +253,7 @@ HandColorBootstrapResult detectHandColorCandidates(const FrameInput& frame, cons
   std::vector<uint8_t> hit(n, 0);
   for (size_t position = 0; position < rules.size(); ++position) {
     const ColorRule& rule = rules[position];
-    for (size_t i = 0; i < n; ++i) {
-      hit[i] = area[i] && !white[i] && rule.matches(colours[i].r, colours[i].g, colours[i].b) ? 1 : 0;
-    }
+    for (const size_t i : hittable) hit[i] = rule.matches(colours[i].r, colours[i].g, colours[i].b) ? 1 : 0;
     std::vector<HandColorComponent> patches =
         labelHandColorComponents(hit, grid, cellWidth, cellHeight, frame.width, frame.height);
     joinNearPieces(patches, params);
