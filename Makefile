@@ -1,11 +1,15 @@
 # make test   install what is missing, build with ASan+UBSan, run every test
 # make run    install what is missing, optimised build, start the program
 # make bench  optimised benchmarks (medians; never pass/fail on time)
+# make fuzz   build the libFuzzer targets with clang and run each for FUZZ_SECONDS
 JOBS ?= $(shell nproc)
 ASAN_DIR := build/asan
 RELEASE_DIR := build/release
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := fuzz_engine_config fuzz_game_config fuzz_script_values fuzz_feed
 
-.PHONY: deps test run bench clean
+.PHONY: deps test run bench fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -32,6 +36,12 @@ bench: release
 	  [ -x "$$b" ] || continue; \
 	  echo "== $$b"; "$$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; \
 	done
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYRIG_FUZZ=ON -DTALLYRIG_BUILD_TESTS=OFF -DTALLYRIG_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_DIR) --target $(FUZZ_TARGETS) -j $(JOBS)
+	bash fuzz/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

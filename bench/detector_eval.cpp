@@ -1,8 +1,12 @@
 // Measures the card-detector models through the engine's own CardDetector on a folder of
 // PNG frames, each with a JSON list of {"label", "x", "y", "w", "h"} (frame fractions,
 // top-left corner and size; "ignore": true marks a figure that is neither required nor
-// counted as wrong). Prints per-class precision and recall at IoU 0.5, the share of frames
-// whose whole label set is exactly right and the median detection time per frame.
+// counted as wrong; "suit" is the card's corner mark and "dealer_hand": true says it sits right
+// of the glyph). Prints per-class precision and recall at IoU 0.5, the share of frames whose
+// whole label set is exactly right and the median detection time per frame, then the suit
+// matcher's answers on the cards found: right, wrong or none, and its median time per card.
+// The matcher runs on the picture the detector saw (the packed canvas on the packed routes,
+// where the engine itself samples the larger frame).
 //
 //   bench_detector_eval --data DIR [--route packed_320|packed_640|full_fallback]
 //                       [--models DIR] [--threads 4] [--limit N]
@@ -26,6 +30,7 @@
 #include "recognition/detector/card_detector.h"
 #include "recognition/detector/card_labels.h"
 #include "recognition/detector/embedded_model_routes.h"
+#include "recognition/postprocess/suit_matching.h"
 
 namespace fs = std::filesystem;
 using namespace tallyrig;
@@ -40,6 +45,15 @@ struct Box {
   int classId = 0;
   double score = 0;
   bool ignore = false;
+  std::string suit;
+  bool dealerHand = false;
+};
+
+struct SuitCounts {
+  long right = 0;
+  long wrong = 0;
+  long none = 0;
+  std::vector<double> microsPerCard;
 };
 
 struct RouteInfo {
@@ -89,6 +103,8 @@ std::optional<std::vector<Box>> readLabels(const fs::path& path) {
     b.x2 = b.x1 + entry.value("w", 0.0);
     b.y2 = b.y1 + entry.value("h", 0.0);
     b.ignore = entry.value("ignore", false);
+    b.suit = entry.value("suit", std::string());
+    b.dealerHand = entry.value("dealer_hand", false);
     out.push_back(b);
   }
   return out;
@@ -107,8 +123,10 @@ Box toSource(const RawDetection& d, const Letterbox& lb) {
   return b;
 }
 
-// Counts one frame; true when its label set came back exactly.
-bool scoreFrame(std::vector<Box> detections, const std::vector<Box>& truth, ClassCounts& counts) {
+// Counts one frame; true when its label set came back exactly. `matches` gets each found
+// box with the label it was matched to.
+bool scoreFrame(std::vector<Box> detections, const std::vector<Box>& truth, ClassCounts& counts,
+                std::vector<std::pair<Box, Box>>& matches) {
   std::stable_sort(detections.begin(), detections.end(),
                    [](const Box& a, const Box& b) { return a.score > b.score; });
   std::vector<bool> matched(truth.size(), false);
@@ -127,6 +145,7 @@ bool scoreFrame(std::vector<Box> detections, const std::vector<Box>& truth, Clas
     if (best >= 0) {
       matched[static_cast<size_t>(best)] = true;
       ++counts.tp[static_cast<size_t>(d.classId)];
+      matches.emplace_back(d, truth[static_cast<size_t>(best)]);
       continue;
     }
     const double area = std::max(1e-12, (d.x2 - d.x1) * (d.y2 - d.y1));
@@ -178,6 +197,39 @@ bool loadDetector(CardDetector& detector, const std::optional<fs::path>& modelDi
   return true;
 }
 
+// The suit matcher on each found card whose label carries a suit, with the settings of a
+// game that shows the dealer's hand (so those cards are searched right of the glyph).
+void scoreSuits(const tallyrig::FrameInput& frame, const std::vector<std::pair<Box, Box>>& matches,
+                SuitCounts& suits) {
+  tallyrig::config::CardSuitSettings settings;
+  settings.dealer_hand_scan_right = true;
+  for (const auto& [found, truth] : matches) {
+    if (truth.suit.empty()) continue;
+    std::vector<tallyrig::postprocess::CardDetection> cards(1);
+    cards[0].label = cardLabelOf(found.classId);
+    cards[0].x = static_cast<float>(found.x1), cards[0].y = static_cast<float>(found.y1);
+    cards[0].w = static_cast<float>(found.x2 - found.x1), cards[0].h = static_cast<float>(found.y2 - found.y1);
+    if (truth.dealerHand) cards[0].source_area_type = "dealer_hand";
+    const auto start = std::chrono::steady_clock::now();
+    tallyrig::postprocess::matchSuits(frame, cards, settings, false);
+    suits.microsPerCard.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    if (!cards[0].suit) ++suits.none;
+    else if (*cards[0].suit == truth.suit) ++suits.right;
+    else ++suits.wrong;
+  }
+}
+
+void printSuits(SuitCounts& suits) {
+  const long total = suits.right + suits.wrong + suits.none;
+  const auto share = [total](long n) { return total > 0 ? static_cast<double>(n) / static_cast<double>(total) : 0.0; };
+  std::printf("suits of %ld cards found: right %ld = %.4f, wrong %ld = %.4f, none %ld = %.4f\n", total, suits.right,
+              share(suits.right), suits.wrong, share(suits.wrong), suits.none, share(suits.none));
+  std::sort(suits.microsPerCard.begin(), suits.microsPerCard.end());
+  std::printf("median suit-matching time per card %.1f us\n",
+              suits.microsPerCard.empty() ? 0.0 : suits.microsPerCard[suits.microsPerCard.size() / 2]);
+}
+
 int evaluateRoute(CardDetector& detector, const RouteInfo& route, const fs::path& folder, long limit) {
   std::vector<fs::path> images;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -192,6 +244,7 @@ int evaluateRoute(CardDetector& detector, const RouteInfo& route, const fs::path
   }
   if (limit > 0 && static_cast<long>(images.size()) > limit) images.resize(static_cast<size_t>(limit));
   ClassCounts counts;
+  SuitCounts suits;
   std::vector<double> times;
   long exact = 0;
   // The engine keeps at most this many detections a frame, so a frame with more figures can
@@ -213,7 +266,9 @@ int evaluateRoute(CardDetector& detector, const RouteInfo& route, const fs::path
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     std::vector<Box> found;
     for (const RawDetection& d : result.detections) found.push_back(toSource(d, result.letterbox));
-    exact += scoreFrame(found, *truth, counts) ? 1 : 0;
+    std::vector<std::pair<Box, Box>> matches;
+    exact += scoreFrame(found, *truth, counts, matches) ? 1 : 0;
+    scoreSuits(frame, matches, suits);
     const auto required = std::count_if(truth->begin(), truth->end(), [](const Box& b) { return !b.ignore; });
     if (required > keptAtMost) ++overCap;
   }
@@ -239,6 +294,7 @@ int evaluateRoute(CardDetector& detector, const RouteInfo& route, const fs::path
   }
   std::sort(times.begin(), times.end());
   std::printf("median time per frame %.2f ms\n", times.empty() ? 0.0 : times[times.size() / 2]);
+  printSuits(suits);
   return 0;
 }
 

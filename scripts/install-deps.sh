@@ -7,6 +7,8 @@ packages=(
   build-essential cmake pkg-config git
   libopencv-dev liblua5.4-dev nlohmann-json3-dev libspdlog-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+  # fuzz targets: clang with libFuzzer and the sanitizers
+  clang
   # desktop program: X11 capture, GTK 3, WebKitGTK, tray icon, keyring
   libx11-dev libxext-dev libxcomposite-dev libxrandr-dev libxfixes-dev libxdamage-dev libxtst-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libsecret-1-dev

@@ -9,7 +9,8 @@ packed_640/ (packed canvases as the engine builds them). Each frame is NAME.png 
 beside it: a JSON list of {"label", "x", "y", "w", "h"} with the box of each visible corner
 figure as fractions of the picture (top-left corner and size). An entry with "ignore": true
 marks a figure cut by a tile or covered in part, or drawn under 7 pixels high in the model input;
-it is neither required nor counted as wrong.
+it is neither required nor counted as wrong. "suit" is the card's corner mark ("\u2665", "\u2666", "\u2660",
+"\u2663"; absent for jokers) and "dealer_hand": true marks a card whose mark sits right of the glyph.
 
 --faces heldout2 draws the second held-out face set instead (synth/fonts.py), on the same
 held-out backgrounds and layouts.
@@ -30,7 +31,8 @@ from synth.samples import FULL_INPUT, frame_with_degradation, packed_route_input
 ROUTES = ("full_fallback", "packed_320", "packed_640")
 
 
-MIN_INPUT_HEIGHT = 7   # figures drawn smaller than this in the model input are marked ignored
+MIN_INPUT_HEIGHT = 7
+SUIT_SYMBOLS = {"heart": "\u2665", "diamond": "\u2666", "spade": "\u2660", "club": "\u2663"}   # figures drawn smaller than this in the model input are marked ignored
 
 
 def write_sample(folder, name, rgb, labels, input_scale=1.0, extension=".png"):
@@ -43,6 +45,10 @@ def write_sample(folder, name, rgb, labels, input_scale=1.0, extension=".png"):
                  "w": round(l.w / w, 6), "h": round(l.h / h, 6)}
         if l.ignore or l.h * input_scale < MIN_INPUT_HEIGHT:
             entry["ignore"] = True
+        if getattr(l, "suit", ""):
+            entry["suit"] = SUIT_SYMBOLS[l.suit]
+            if l.dealer_hand:
+                entry["dealer_hand"] = True
         entries.append(entry)
     with open(os.path.join(folder, name + ".json"), "w") as f:
         json.dump(entries, f, indent=0)

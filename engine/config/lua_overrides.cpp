@@ -10,8 +10,8 @@ void readOverride(const nlohmann::json& lua, const char* key, const char* tooLar
   readStringMember(lua, key, text);
   if (text.empty()) return;
   status = "accepted";
-  // The text stays in the record; the word only tells that it is larger than any
-  // script the engine ships.
+  // The text stays in the record; both script engines refuse such a text by its size,
+  // before compiling it, with the same word.
   if (text.size() > kMaxLuaOverrideBytes) {
     status = "compile_failed";
     reason = tooLargeReason;

@@ -18,7 +18,10 @@ bool readNormRect(const nlohmann::json& value, NormRect& target) {
   const bool complete = readNumberMember(value, "x", {}, read.x) && readNumberMember(value, "y", {}, read.y) &&
                         readNumberMember(value, "width", "w", read.w) &&
                         readNumberMember(value, "height", "h", read.h);
-  // Numbers beyond the double range arrive as infinities.
+  // A document cannot bring a number beyond the double range here: the JSON parser
+  // refuses such a number (1e400) anywhere in the text, so the whole document fails
+  // as "json_parse_failed", and nlohmann/json offers no way to read it as an
+  // infinity and go on. Values built in code can still hold infinities and NaN.
   if (!complete || !std::isfinite(read.x) || !std::isfinite(read.y) || !std::isfinite(read.w) ||
       !std::isfinite(read.h)) {
     return false;

@@ -21,6 +21,7 @@ bool readNumberMember(const nlohmann::json& object, std::string_view key, std::s
                       double& target);
 
 // All four members read and finite, or target untouched and false. No range rule.
+// (A document with a number such as 1e400 never gets here: it fails to parse.)
 bool readNormRect(const nlohmann::json& value, NormRect& target);
 
 bool readOptionalNormRect(const nlohmann::json& value, OptionalNormRect& target);

@@ -1,11 +1,15 @@
-// Building the sandboxed Lua state and guarding it with the instruction budget.
+// Building the sandboxed Lua state and guarding it with the instruction budget, which
+// the library functions that loop inside C spend too.
 #include <lua.hpp>
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "common/log.h"
+#include "lua/lua_bounded_loops.h"
+#include "lua/lua_pattern_functions.h"
 #include "lua/lua_vm_impl.h"
 
 namespace tallyrig::lua {
@@ -18,26 +22,50 @@ constexpr int64_t kBudgetSlice = 1000;
 
 LuaVm::Impl* vmOfState(lua_State* L) { return *static_cast<LuaVm::Impl**>(lua_getextraspace(L)); }
 
+void instructionLimitHook(lua_State* L, lua_Debug* event);
+
+// Raises the budget's error in the running thread; does not return.
+void stopForSpentBudget(lua_State* L, LuaVm::Impl* vm) {
+  // Once spent, the budget fails every further instruction of this thread, so a
+  // script that catches the error (pcall, coroutine.resume) cannot run on.
+  lua_sethook(L, instructionLimitHook, LUA_MASKCOUNT, 1);
+  if (L != vm->state) {
+    // The thread that resumed this coroutine must not finish the call either.
+    lua_sethook(vm->state, instructionLimitHook, LUA_MASKCOUNT, 1);
+    const HostAllocationScope hostAllocation(*vm);  // the mark must not fail for memory
+    markCoroutineStoppedByBudget(L);
+  }
+  luaL_error(L, "instruction limit exceeded");
+}
+
 void instructionLimitHook(lua_State* L, lua_Debug* /*event*/) {
   LuaVm::Impl* vm = vmOfState(L);
   vm->instructionsUsed += lua_gethookcount(L);
   const int64_t remaining = vm->instructionLimit - vm->instructionsUsed;
   if (remaining <= 0) {
-    // Once spent, the budget fails every further instruction of this thread, so a
-    // script that catches the error (pcall, coroutine.resume) cannot run on.
-    lua_sethook(L, instructionLimitHook, LUA_MASKCOUNT, 1);
-    if (L != vm->state) {
-      // The thread that resumed this coroutine must not finish the call either.
-      lua_sethook(vm->state, instructionLimitHook, LUA_MASKCOUNT, 1);
-      const HostAllocationScope hostAllocation(*vm);  // the mark must not fail for memory
-      markCoroutineStoppedByBudget(L);
-    }
-    luaL_error(L, "instruction limit exceeded");
+    stopForSpentBudget(L, vm);
     return;
   }
   lua_sethook(L, instructionLimitHook, LUA_MASKCOUNT,
               static_cast<int>(std::min(remaining, kBudgetSlice)));
 }
+
+// Library work of our own (pattern matching, element moves) spends the same budget
+// as the instructions around it.
+int64_t remainingInstructions(lua_State* L) {
+  const LuaVm::Impl* vm = vmOfState(L);
+  if (vm->instructionLimit == 0) return std::numeric_limits<int64_t>::max();
+  return vm->instructionLimit - vm->instructionsUsed;
+}
+
+void spendInstructions(lua_State* L, int64_t steps) {
+  LuaVm::Impl* vm = vmOfState(L);
+  if (vm->instructionLimit == 0) return;
+  vm->instructionsUsed += steps;
+  if (vm->instructionsUsed >= vm->instructionLimit) stopForSpentBudget(L, vm);
+}
+
+constexpr LuaStepBudget kInstructionBudget{remainingInstructions, spendInstructions};
 
 void* boundedAllocate(void* owner, void* block, size_t oldSize, size_t newSize) {
   auto* vm = static_cast<LuaVm::Impl*>(owner);
@@ -103,6 +131,12 @@ bool LuaVm::Impl::ensureVm() {
   *static_cast<LuaVm::Impl**>(lua_getextraspace(state)) = this;
   luaL_openlibs(state);
   removeUnsafeGlobals(state);
+  if (!installBudgetedPatternFunctions(state, &kInstructionBudget) ||
+      !installBoundedLibraryLoops(state, &kInstructionBudget)) {
+    closeState();
+    lastFailure = "create_state_failed";
+    return false;
+  }
   if (nativesEnabled) installNatives(state, this);
   if (!installBudgetGuards(state)) {
     lastError = errorMessageOr(state, "create_state_failed");

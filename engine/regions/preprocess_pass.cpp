@@ -42,10 +42,12 @@ void refreshGrid(RegionAnalysisState& state, const FrameInput& frame,
   state.gridKey = key;
 }
 
-// A first frame, or one stamped earlier than the last, ages nothing.
+// A first frame, or one stamped earlier than the last, ages nothing. The difference
+// is taken in double: host timestamps may lie anywhere in the int64 range.
 double frameIntervalSeconds(const RegionAnalysisState& state, const FrameInput& frame) {
   if (state.lastTimestampMs == 0) return 0.0;
-  return std::max(0.0, static_cast<double>(frame.timestampMs - state.lastTimestampMs) / 1000.0);
+  const double elapsedMs = static_cast<double>(frame.timestampMs) - static_cast<double>(state.lastTimestampMs);
+  return std::max(0.0, elapsedMs / 1000.0);
 }
 
 std::vector<NamedRect> fitRings(RegionAnalysisState& state, PreprocessPassResult& result,

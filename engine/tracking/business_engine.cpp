@@ -22,6 +22,7 @@ constexpr const char* kOverrideRejected = "script_override_rejected";
 constexpr const char* kCompileFailed = "windows_lua_compile_failed";
 constexpr const char* kMainMissing = "windows_lua_main_missing";
 constexpr const char* kScriptUnavailable = "windows_lua_script_unavailable";
+constexpr const char* kTooLarge = "lua_business_too_large";
 
 void setError(std::string* errorOut, const char* word) {
   if (errorOut != nullptr) *errorOut = word;
@@ -134,6 +135,12 @@ bool BusinessEngine::configureUnlocked(BusinessGameSetup setup, ConfirmationSett
   stepCounter_ = 0;
 
   if (!overrideText.empty()) {
+    if (overrideText.size() > kMaxBusinessOverrideBytes) {
+      TR_LOG_WARNING("BusinessEngine::configure", "replacement card-tracking script is larger than 4 MiB");
+      loadEmbeddedBundle(kOverrideRejected);
+      setError(errorOut, kTooLarge);
+      return false;
+    }
     auto staged = createVm();
     if (!staged->setSource(overrideText.data(), overrideText.size())) {
       lua::LuaVm::destroy(staged);

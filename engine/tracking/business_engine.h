@@ -5,6 +5,7 @@
 // display and a fixed error code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,9 @@
 
 namespace tallyrig::tracking {
 
+// Replacement texts above this size are refused without being compiled.
+inline constexpr std::size_t kMaxBusinessOverrideBytes = 4u * 1024u * 1024u;
+
 // What a game has tracked so far and configure starts afresh: the script's
 // checkpoint, the last good display and the step count.
 struct BusinessTrackedState {
@@ -41,9 +45,9 @@ class BusinessEngine {
   BusinessEngine& operator=(const BusinessEngine&) = delete;
 
   // Starts the game afresh with a new VM. False: the requested script is not the one
-  // running; errorOut (when given) holds "windows_lua_compile_failed" or
-  // "windows_lua_main_missing" (a refused replacement text; the embedded bundle runs
-  // instead) or "windows_lua_script_unavailable" (nothing runs).
+  // running; errorOut (when given) holds "windows_lua_compile_failed",
+  // "windows_lua_main_missing" or "lua_business_too_large" (a refused replacement
+  // text; the embedded bundle runs instead) or "windows_lua_script_unavailable" (nothing runs).
   bool configure(BusinessGameSetup setup, ConfirmationSettings confirmation, const std::string& overrideText,
                  std::string* errorOut = nullptr);
   // One frame. Never throws.

@@ -184,6 +184,9 @@ std::vector<RefusedGame> refusedGames() {
        refusal("lua_failed", "windows_lua_compile_failed")},
       {"business script has no main", businessOverride("answer = 1"),
        refusal("lua_failed", "windows_lua_main_missing")},
+      {"business script above 4 MiB",
+       businessOverride("function main(input) return {} end\n" + std::string(4u * 1024u * 1024u, ' ')),
+       refusal("lua_failed", "lua_business_too_large")},
       // The business engine has taken the new game before the preprocessing engine
       // refuses it.
       {"preprocessing script does not compile",
@@ -254,6 +257,27 @@ end
   EXPECT_FALSE(failed.ok);
   EXPECT_TRUE(failed.reusedLastGoodDisplay);
   EXPECT_EQ(failed.display.played_cards.at("dealer"), (std::vector<std::vector<std::string>>{{"K"}}));
+}
+
+TEST(BusinessApplication, ARunawayPatternMatchFailsTheFrameAndKeepsTheLastGoodDisplay) {
+  const char* const script = R"lua(
+function main(input)
+  if input.frame_counter >= 2 then string.find(string.rep('a', 30000), string.rep('a-', 12) .. 'b') end
+  return { display = { played_cards = { dealer = { { "K" } } } }, state = {} }
+end
+)lua";
+  auto engine = makeEngine(EngineState::Initialised);
+  ASSERT_EQ(tallyrig_set_game(engine.get(), businessOverride(script).c_str()), 0);
+  const std::string shown = R"("played_cards":{"dealer":[["K"]]})";
+  EXPECT_NE(feedText(engine.get(), 0).find(shown), std::string::npos);
+  for (int64_t timestampMs : {1000, 2000}) {
+    const std::string frame = feedText(engine.get(), timestampMs);
+    EXPECT_NE(frame.find(shown), std::string::npos) << frame;
+  }
+  const BusinessStepResult failed = step(*engine);
+  EXPECT_EQ(failed.error, "main_failed");
+  EXPECT_EQ(failed.errorCode, "windows_lua_execute_failed");
+  EXPECT_TRUE(failed.reusedLastGoodDisplay);
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ const PreprocessRefusal kPreprocessRefusals[] = {
     {"has no main", "answer = 1", "lua_main_missing"},
     {"answers with a number", "function main(input) return 5 end", "output_not_table"},
     {"raises an error", "function main(input) error('refused') end", "parse_failed"},
+    // Pattern matching spends the script's instruction budget like its own instructions.
+    {"runs away inside a pattern match",
+     "function main(input) string.find(string.rep('a', 30000), string.rep('a-', 12) .. 'b') return {} end",
+     "parse_failed"},
+    {"runs away inside a pattern match while loading",
+     "string.find(string.rep('a', 30000), string.rep('a-', 12) .. 'b') function main(input) return {} end",
+     "lua_compile_failed"},
 };
 
 TEST(ScriptRefusal, APreprocessingRefusalWithoutAnEarlierGameLeavesNoGame) {

@@ -105,6 +105,10 @@ TEST(GameConfigBadInput, UnreadableTextIsRefusedAsUnparsable) {
       "{\"a\": Infinity}",
       "{\"a\": 1e999}",
       "{\"a\": -1e999}",
+      // The parser cannot hand a rectangle an infinity: the whole document fails.
+      R"({"areas": {"dealer": {"x": 1e400, "y": 0, "w": 0.1, "h": 0.1}}})",
+      R"({"areas": {"blockAreas": [{"x": 0, "y": -1e400, "w": 0.1, "h": 0.1}]}})",
+      R"({"turnPrompt": {"roi": {"x": 0, "y": 0, "width": 1e400, "height": 0.1}}})",
       "{\"a\": 01}",
       "{\"a\": 1,}",
       "{'a': 1}",

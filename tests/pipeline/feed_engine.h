@@ -13,7 +13,7 @@
 #include "support/synthetic_frame.h"
 #include "tallyrig.h"
 
-namespace pipeline_e2e {
+namespace feed_engine {
 
 inline nlohmann::json classicGame() { return {{"game", {{"name", "斗地主"}, {"mode", "经典"}}}}; }
 
@@ -42,4 +42,4 @@ struct Engine {
   int64_t timestampMs = 1000;
 };
 
-}  // namespace pipeline_e2e
+}  // namespace feed_engine

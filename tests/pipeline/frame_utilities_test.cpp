@@ -120,7 +120,8 @@ TEST(FrameRateGate, FifteenPerSecondGrid) {
   };
   const Step steps[] = {
       {1000, true, 1056}, {1030, false, 1056}, {1055, false, 1056}, {1056, true, 1122},
-      {1300, true, 1320}, {1200, false, 1320}, {1320, true, 1386},
+      // Less than an interval back is still too soon after the accepted frame.
+      {1300, true, 1320}, {1260, false, 1320}, {1320, true, 1386},
   };
   int64_t nextDue = 0;
   for (const Step& s : steps) {
@@ -147,8 +148,34 @@ TEST(FrameRateGate, LargestTimestampsDoNotWrapAround) {
   EXPECT_EQ(nextDue, largest);
   EXPECT_FALSE(tallyrig::pipeline::isCadenceDue(nextDue, 15, largest - 1));
   int64_t early = 0;
-  EXPECT_FALSE(tallyrig::pipeline::isCadenceDue(early, 15, std::numeric_limits<int64_t>::min()));
-  EXPECT_EQ(early, 0);
+  EXPECT_TRUE(tallyrig::pipeline::isCadenceDue(early, 15, std::numeric_limits<int64_t>::min()));
+  EXPECT_EQ(early, std::numeric_limits<int64_t>::min() + 66);
+}
+
+TEST(FrameRateGate, AClockThatGoesBackStartsTheGridAgainAtThatFrame) {
+  const int64_t largest = std::numeric_limits<int64_t>::max();
+  struct Case {
+    const char* what;
+    int64_t nextDue;  // the gate as an earlier frame left it
+    int64_t nowMs;
+    int64_t nextDueAfter;
+  };
+  const Case cases[] = {
+      {"after the largest timestamp", largest, 5000, 5066},
+      {"after a frame far ahead", int64_t{1} << 40, 1000, 1066},
+      {"a restarted host clock", 1056, 0, 66},
+      {"a negative first value", 0, -500, -434},
+      {"more than an interval back", 1056, 989, 1055},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int64_t nextDue = c.nextDue;
+    EXPECT_TRUE(tallyrig::pipeline::isCadenceDue(nextDue, 15, c.nowMs));
+    EXPECT_EQ(nextDue, c.nextDueAfter);
+    // The new grid holds the rate from then on.
+    EXPECT_FALSE(tallyrig::pipeline::isCadenceDue(nextDue, 15, c.nowMs + 30));
+    EXPECT_TRUE(tallyrig::pipeline::isCadenceDue(nextDue, 15, c.nextDueAfter));
+  }
 }
 
 TEST(MostlyBlackFrame, DecidesAtThe3482ndDarkSample) {

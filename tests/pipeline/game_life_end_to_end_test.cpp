@@ -12,7 +12,7 @@
 namespace {
 
 using nlohmann::json;
-using pipeline_e2e::Engine;
+using feed_engine::Engine;
 using tallyrig::testing::kTableGreen;
 using tallyrig::testing::SyntheticFrame;
 
@@ -20,7 +20,7 @@ constexpr int kWidth = 960;
 constexpr int kHeight = 540;
 
 json threeSeatGameWithAHandArea() {
-  json game = pipeline_e2e::classicGame();
+  json game = feed_engine::classicGame();
   game["game"]["playerCount"] = 3;
   game["areas"] = {{"areas",
                     {{"dealerHand", {{"x", 0.02}, {"y", 0.70}, {"width", 0.96}, {"height", 0.30}}},
@@ -71,8 +71,10 @@ TEST(GameLifeEndToEnd, TheSecondGameStartsWithEmptyOverlayLists) {
   EXPECT_EQ(fed.newGames, 0);
   EXPECT_EQ(fed.last["display"]["played_cards"], json::parse(R"({"next": [["A", "A"]]})")) << fed.last["display"];
 
-  // Game two: a hand of six reads as a new deal; nothing of game one is listed.
-  fed = feedFrames(engine, tableWithHand(6), 6);
+  // Game two: a hand of six reads as a new deal; nothing of game one is listed. A hand
+  // that grows by a few small cards is rescanned in full only on the dealer hand's
+  // full-scan interval (5 s), so the frames cover more than that.
+  fed = feedFrames(engine, tableWithHand(6), 80);
   EXPECT_EQ(fed.newGames, 1) << fed.last["display"];
   EXPECT_EQ(fed.last["display"]["player_init_hands"], json::parse(R"(["A", "A", "A", "A", "A", "A"])"));
   EXPECT_TRUE(fed.last["display"]["played_cards"].empty()) << fed.last["display"];

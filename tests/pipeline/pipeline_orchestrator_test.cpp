@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -163,6 +164,17 @@ TEST(ProcessFrame, FrameSizeChangeReopensTheGateButKeepsTheGame) {
   EXPECT_TRUE(under.pipeline.configApplied());
   // A change of height alone counts as a change too.
   EXPECT_EQ(under.feed(1030, 80, 40).type, "no_active");
+}
+
+TEST(ProcessFrame, AFrameFromAClockThatWentBackIsProcessed) {
+  PipelineUnderTest under;
+  EXPECT_EQ(under.feed(std::numeric_limits<int64_t>::max()).type, "no_active");
+  const FrameResult after = under.feed(1000);
+  EXPECT_EQ(after.type, "no_active");
+  EXPECT_EQ(after.code, "");
+  EXPECT_EQ(after.frameIndex, 1);
+  EXPECT_EQ(under.feed(1030).code, "cadence_skipped");
+  EXPECT_EQ(under.feed(1066).frameIndex, 2);
 }
 
 TEST(ProcessFrame, AppliesTheGameBeforeTheFirstFrameWhenNobodyDid) {

@@ -17,9 +17,9 @@
 namespace {
 
 using nlohmann::json;
-using pipeline_e2e::classicGame;
-using pipeline_e2e::Engine;
-using pipeline_e2e::withTrackingScript;
+using feed_engine::classicGame;
+using feed_engine::Engine;
+using feed_engine::withTrackingScript;
 using tallyrig::testing::kTableGreen;
 using tallyrig::testing::SyntheticFrame;
 

@@ -1,6 +1,7 @@
 // The whole native pass over drawn table frames, frame after frame.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -289,6 +290,10 @@ TEST(PreprocessPass, FrameIntervals) {
       {4000, 0.0, 4000},   // earlier than the last one
       {0, 0.0, 4000},      // no timestamp: the last one stays
       {4100, 0.1, 4100},
+      // The ends of the int64 range, from a host clock that jumped.
+      {std::numeric_limits<int64_t>::max(), 9223372036854771.0, std::numeric_limits<int64_t>::max()},
+      {-5000, 0.0, -5000},
+      {std::numeric_limits<int64_t>::max(), 9223372036854780.0, std::numeric_limits<int64_t>::max()},
   };
   for (const Step& s : steps) {
     t.run(t.frame.input(s.timestampMs));

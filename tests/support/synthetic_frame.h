@@ -1,6 +1,7 @@
 // RGBA frames drawn by the tests and the benchmarks: a table colour, filled
 // rectangles, rings and pictures painted pixel by pixel. The one drawing library for
-// test pictures; extend it rather than writing another.
+// test pictures; extend it rather than writing another. Blended pixels make
+// antialiased shapes (support/suit_marks.h draws the suit marks with them).
 #pragma once
 
 #include <algorithm>
@@ -55,8 +56,7 @@ class SyntheticFrame {
     p[0] = colour.r, p[1] = colour.g, p[2] = colour.b, p[3] = 255;
   }
 
-  Rgb pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+  Rgb pixelAt(int x, int y) const {
     const uint8_t* p = &pixels_[static_cast<size_t>(y) * stride_ + 4 * static_cast<size_t>(x)];
     return {p[0], p[1], p[2]};
   }
@@ -64,11 +64,21 @@ class SyntheticFrame {
   // The pixels of the rectangle that `match` accepts painted with `colour`: a card
   // face of another tint, say, with its glyphs kept.
   void recolour(int x, int y, int w, int h, const std::function<bool(Rgb)>& match, Rgb colour) {
-    for (int py = y; py < y + h; ++py) {
-      for (int px = x; px < x + w; ++px) {
-        if (match(pixel(px, py))) setPixel(px, py, colour);
+    for (int py = std::max(y, 0); py < std::min(y + h, height_); ++py) {
+      for (int px = std::max(x, 0); px < std::min(x + w, width_); ++px) {
+        if (match(pixelAt(px, py))) setPixel(px, py, colour);
       }
     }
+  }
+
+  // Mixes `colour` over the pixel by `coverage` (0..1), as an antialiased edge does.
+  void blendPixel(int x, int y, Rgb colour, double coverage) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || coverage <= 0.0) return;
+    const Rgb under = pixelAt(x, y);
+    const auto mix = [coverage](uint8_t a, uint8_t b) {
+      return static_cast<uint8_t>(std::lround(a * (1.0 - coverage) + b * coverage));
+    };
+    setPixel(x, y, {mix(under.r, colour.r), mix(under.g, colour.g), mix(under.b, colour.b)});
   }
 
   void fillRect(int x, int y, int w, int h, Rgb colour) {

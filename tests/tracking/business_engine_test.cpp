@@ -91,22 +91,36 @@ TEST(BusinessEngine, EmbeddedBundleRuns) {
 
 TEST(BusinessEngine, RejectedOverrideFallsBackToTheBundleWhichSeesTheReason) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* word;
   };
+  // A working script padded past the limit is refused by its size alone.
+  const std::string tooLarge = "function main(input) return {} end\n" + std::string(kMaxBusinessOverrideBytes, ' ');
   for (const Case& c : {Case{"function main(", "windows_lua_compile_failed"},
                         Case{"function other() return {} end", "windows_lua_main_missing"},
-                        Case{"main = 5", "windows_lua_main_missing"}}) {
+                        Case{"main = 5", "windows_lua_main_missing"}, Case{tooLarge, "lua_business_too_large"}}) {
     auto engine = makeEngine();
     std::string error;
-    EXPECT_FALSE(engine->configure(BusinessGameSetup{}, ConfirmationSettings{}, c.text, &error)) << c.text;
-    EXPECT_EQ(error, c.word) << c.text;
+    EXPECT_FALSE(engine->configure(BusinessGameSetup{}, ConfirmationSettings{}, c.text, &error)) << c.text.substr(0, 40);
+    EXPECT_EQ(error, c.word) << c.text.substr(0, 40);
     const auto result = engine->step(emptyRequest());
-    EXPECT_EQ(result.resetReason, "script_override_rejected") << c.text;
+    EXPECT_EQ(result.resetReason, "script_override_rejected") << c.text.substr(0, 40);
     // The bundle is what runs.
-    EXPECT_TRUE(result.ok) << c.text << ": " << result.error;
-    EXPECT_EQ(engine->step(emptyRequest()).resetReason, "") << c.text;
+    EXPECT_TRUE(result.ok) << c.text.substr(0, 40) << ": " << result.error;
+    EXPECT_EQ(engine->step(emptyRequest()).resetReason, "") << c.text.substr(0, 40);
   }
+}
+
+TEST(BusinessEngine, AReplacementOfExactlyTheLimitIsCompiledAndRuns) {
+  std::string text = "function main(input) return { state = { size = 'limit' } } end\n";
+  text.resize(kMaxBusinessOverrideBytes, ' ');
+  auto engine = makeEngine();
+  std::string error = "stale";
+  ASSERT_TRUE(engine->configure(BusinessGameSetup{}, ConfirmationSettings{}, text, &error));
+  EXPECT_EQ(error, "");
+  const auto result = engine->step(emptyRequest());
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.state.toJson(), R"({"size":"limit"})");
 }
 
 TEST(BusinessEngine, AcceptedOverrideRunsAndCarriesItsCheckpointThroughAFailure) {

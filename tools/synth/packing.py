@@ -190,5 +190,6 @@ def map_labels(labels, tiles):
                 out.append(Label(lab.label, x1, y1, x2 - x1, y2 - y1, ignore=True))
             else:
                 out.append(Label(lab.label, (lab.x - sx1) * fx + px1, (lab.y - sy1) * fy + py1,
-                                 lab.w * fx, lab.h * fy, ignore=False))
+                                 lab.w * fx, lab.h * fy, ignore=False, suit=lab.suit,
+                                 dealer_hand=lab.dealer_hand))
     return out

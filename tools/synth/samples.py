@@ -20,8 +20,8 @@ def frame_with_degradation(rng, split):
 
 def full_route_input(frame, rgb):
     img, (scale, pl, pt) = letterbox(rgb, *FULL_INPUT)
-    labels = [Label(l.label, l.x * scale + pl, l.y * scale + pt, l.w * scale, l.h * scale, l.ignore)
-              for l in frame.labels]
+    labels = [Label(l.label, l.x * scale + pl, l.y * scale + pt, l.w * scale, l.h * scale, l.ignore, l.suit,
+                    l.dealer_hand) for l in frame.labels]
     return img, labels
 
 

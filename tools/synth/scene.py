@@ -37,6 +37,8 @@ class Label:
     w: float
     h: float
     ignore: bool = False
+    suit: str = ""            # the corner mark: "heart", "diamond", "spade", "club"; "" for jokers
+    dealer_hand: bool = False  # the mark sits right of the glyph, as in the dealer's hand
 
 
 @dataclass
@@ -70,7 +72,7 @@ class SceneBuilder:
             background.draw_clutter(self.image, rng)
         self.draw = ImageDraw.Draw(self.image)
         self.style = CardStyle(rng, font_pool(split), vary_glyphs=not is_heldout(split))
-        self.cards = []        # (rect, corner box or None) in drawing order
+        self.cards = []        # (rect, (label, corner box, suit, suit right) or None) in drawing order
         self.regions = []
 
     def min_step(self, cw, ch, suit_right=False):
@@ -93,7 +95,7 @@ class SceneBuilder:
             full_face = i == len(cards) - 1 or abs(dx) >= cw
             box = draw_card(self.image, self.draw, x, y, cw, ch, card, self.style, self.rng,
                             suit_right=suit_right, full_face=full_face)
-            self.cards.append(((x, y, x + cw, y + ch), (card[0], box)))
+            self.cards.append(((x, y, x + cw, y + ch), (card[0], box, card[1] or "", suit_right)))
             x1, y1, x2, y2 = min(x1, x), min(y1, y), max(x2, x + cw), max(y2, y + ch)
         self.regions.append(Region(int(x1), int(y1), int(np.ceil(x2)), int(np.ceil(y2)), area_type, probe))
 
@@ -109,7 +111,7 @@ class SceneBuilder:
         for index, (_, corner) in enumerate(self.cards):
             if corner is None:
                 continue
-            label, (bx, by, bw, bh) = corner
+            label, (bx, by, bw, bh), suit, suit_right = corner
             covered = np.zeros((max(1, int(bh)), max(1, int(bw))), bool)
             for rect, _ in self.cards[index + 1:]:
                 cx1, cy1 = int(max(0, rect[0] - bx)), int(max(0, rect[1] - by))
@@ -122,7 +124,8 @@ class SceneBuilder:
             visible = (1 - covered.mean()) * inside
             if visible <= HIDDEN:
                 continue
-            out.append(Label(label, bx, by, bw, bh, ignore=visible < FULL_VISIBLE))
+            out.append(Label(label, bx, by, bw, bh, ignore=visible < FULL_VISIBLE, suit=suit,
+                             dealer_hand=suit_right))
         return out
 
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "recognition/postprocess/suit_match_info.h"
+
 namespace tallyrig::postprocess {
 
 struct CardDetection {
@@ -23,8 +25,7 @@ struct CardDetection {
   std::optional<std::string> source_area_type;
   std::optional<std::string> suit;  // "♥", "♦", "♠" or "♣"
   bool wild_joker = false;
-  // The optional suit-matching details (suitMatch) join this record together with
-  // suit matching itself.
+  std::optional<SuitMatchInfo> suitMatch;  // only when details were asked for
 };
 
 }  // namespace tallyrig::postprocess

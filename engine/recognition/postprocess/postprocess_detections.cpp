@@ -5,6 +5,7 @@
 #include "common/log.h"
 #include "recognition/postprocess/postprocess_card_building.h"
 #include "recognition/postprocess/postprocess_map_packed.h"
+#include "recognition/postprocess/suit_matching.h"
 
 namespace tallyrig::postprocess {
 namespace {
@@ -27,10 +28,7 @@ void runSteps(const PostprocessInput& input, const config::CardSuitSettings& set
   }
 
   if (input.frame.pixels != nullptr) {
-    // Suit and wild-joker matching belongs here: matchSuits(input.frame, result.detections,
-    // settings, input.recordSuitDetails). It is not part of the engine yet, so every card
-    // leaves without a suit and with wild_joker false.
-    static_cast<void>(settings);
+    postprocess::matchSuits(input.frame, result.detections, settings, input.recordSuitDetails);
   }
 }
 

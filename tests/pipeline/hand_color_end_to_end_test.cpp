@@ -43,7 +43,7 @@ SyntheticFrame creamHand(int x = 300) {
   return frame;
 }
 
-TEST(HandColourEndToEnd, TheBootstrapFindsTheHandTheBuiltInRulesMiss) {
+TEST(HandColorEndToEnd, TheBootstrapFindsTheHandTheBuiltInRulesMiss) {
   pipeline_e2e::Engine engine(handGame());
   const json result = engine.feed(creamHand());
   EXPECT_EQ(result["recognized"].size(), 4u);
@@ -56,7 +56,7 @@ TEST(HandColourEndToEnd, TheBootstrapFindsTheHandTheBuiltInRulesMiss) {
   }
 }
 
-TEST(HandColourEndToEnd, WithoutTheBootstrapSeeingTheHandItIsNeverFound) {
+TEST(HandColorEndToEnd, WithoutTheBootstrapSeeingTheHandItIsNeverFound) {
   pipeline_e2e::Engine engine(handGame());
   for (int i = 0; i < 4; ++i) engine.feed(emptyTable());  // the initial observations find nothing
   for (int i = 0; i < 8; ++i) {
