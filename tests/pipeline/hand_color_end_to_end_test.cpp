@@ -24,7 +24,7 @@ constexpr Rgb kPurpleFelt{90, 40, 110};
 constexpr Rgb kCream{235, 225, 200};
 
 json handGame() {
-  json game = pipeline_e2e::classicGame();
+  json game = feed_engine::classicGame();
   game["game"]["playerCount"] = 3;
   game["areas"] = {{"areas", {{"dealerHand", {{"x", 0.05}, {"y", 0.68}, {"width", 0.90}, {"height", 0.32}}}}}};
   return game;
@@ -44,7 +44,7 @@ SyntheticFrame creamHand(int x = 300) {
 }
 
 TEST(HandColorEndToEnd, TheBootstrapFindsTheHandTheBuiltInRulesMiss) {
-  pipeline_e2e::Engine engine(handGame());
+  feed_engine::Engine engine(handGame());
   const json result = engine.feed(creamHand());
   EXPECT_EQ(result["recognized"].size(), 4u);
   // Every region of the frame is one of the bootstrap's: the built-in rules saw nothing.
@@ -57,7 +57,7 @@ TEST(HandColorEndToEnd, TheBootstrapFindsTheHandTheBuiltInRulesMiss) {
 }
 
 TEST(HandColorEndToEnd, WithoutTheBootstrapSeeingTheHandItIsNeverFound) {
-  pipeline_e2e::Engine engine(handGame());
+  feed_engine::Engine engine(handGame());
   for (int i = 0; i < 4; ++i) engine.feed(emptyTable());  // the initial observations find nothing
   for (int i = 0; i < 8; ++i) {
     const json later = engine.feed(creamHand());
