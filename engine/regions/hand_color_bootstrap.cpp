@@ -75,19 +75,19 @@ void fold(HandColorComponent& into, const HandColorComponent& from) {
   into.x = box.x, into.y = box.y, into.w = box.width, into.h = box.height;
 }
 
-// A card's colour edge is often cut into pieces by its glyphs: pieces close together
+// A card's colour edge is often cut into fragments by its glyphs: fragments close together
 // that share enough rows are one patch. The search restarts after every fold, so
 // the first qualifying pair in list order is always the one joined.
-void joinNearPieces(std::vector<HandColorComponent>& pieces, const HandColorBootstrapParams& params) {
+void joinNearFragments(std::vector<HandColorComponent>& fragments, const HandColorBootstrapParams& params) {
   bool joined = true;
   while (joined) {
     joined = false;
-    for (size_t a = 0; a < pieces.size() && !joined; ++a) {
-      for (size_t b = a + 1; b < pieces.size() && !joined; ++b) {
-        if (columnGap(pieces[a], pieces[b]) > params.mergeColumnGap) continue;
-        if (sharedRows(pieces[a], pieces[b]) < params.mergeMinRowOverlap) continue;
-        fold(pieces[a], pieces[b]);
-        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(b));
+    for (size_t a = 0; a < fragments.size() && !joined; ++a) {
+      for (size_t b = a + 1; b < fragments.size() && !joined; ++b) {
+        if (columnGap(fragments[a], fragments[b]) > params.mergeColumnGap) continue;
+        if (sharedRows(fragments[a], fragments[b]) < params.mergeMinRowOverlap) continue;
+        fold(fragments[a], fragments[b]);
+        fragments.erase(fragments.begin() + static_cast<std::ptrdiff_t>(b));
         joined = true;
       }
     }
@@ -256,7 +256,7 @@ HandColorBootstrapResult detectHandColorCandidates(const FrameInput& frame, cons
     for (const size_t i : hittable) hit[i] = rule.matches(colours[i].r, colours[i].g, colours[i].b) ? 1 : 0;
     std::vector<HandColorComponent> patches =
         labelHandColorComponents(hit, grid, cellWidth, cellHeight, frame.width, frame.height);
-    joinNearPieces(patches, params);
+    joinNearFragments(patches, params);
     const std::string id = ruleIdAt(ruleIds, position);
     for (const HandColorComponent& patch : patches) {
       HandColorCandidate candidate = judge(patch, whites, params);

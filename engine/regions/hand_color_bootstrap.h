@@ -21,7 +21,7 @@ struct HandColorBootstrapParams {
   int32_t adjacencyGap = 2;         // empty grid columns allowed between patch and card face
   int32_t minAdjacencyPoints = 4;   // grid rows patch and card face must share
   int32_t maxVerticalOverflow = 2;  // grid rows a patch may reach past the face
-  int32_t mergeColumnGap = 2;       // pieces of one rule this close are one patch...
+  int32_t mergeColumnGap = 2;       // fragments of one rule this close are one patch...
   int32_t mergeMinRowOverlap = 4;   // ...when they share this many rows
   bool guandanLike = false;         // fanned Guandan hands overflow: skip that test
 };

@@ -121,12 +121,12 @@ TEST(HandColorBootstrap, BoxesReachHalfACellPastTheOuterPoints) {
   EXPECT_EQ(c.mergedBox.x + c.mergedBox.width, c.whiteBox.x + c.whiteBox.width);
 }
 
-TEST(HandColorBootstrap, NearPiecesOfOneRuleAreOnePatch) {
+TEST(HandColorBootstrap, NearFragmentsOfOneRuleAreOnePatch) {
   struct Case {
     GridBlock second;
     size_t candidates;
   };
-  // The first piece sits at columns 10..11, far from the card face.
+  // The first fragment sits at columns 10..11, far from the card face.
   const std::vector<Case> cases = {
       {{14, 10, 2, 10}, 1},  // two empty columns, ten shared rows
       {{15, 10, 2, 10}, 2},  // three empty columns
@@ -226,8 +226,8 @@ TEST(HandColorBootstrap, StoredPointColoursStandInForTheFrame) {
     classification.g.push_back(p[1]);
     classification.b.push_back(p[2]);
   }
-  const auto stored =
-      detectHandColorCandidates(plain.input(), kWholeFrame, {tealRule()}, {}, gridParams(), 1, nullptr, &classification);
+  const auto stored = detectHandColorCandidates(plain.input(), kWholeFrame, {tealRule()}, {}, gridParams(), 1,
+                                                nullptr, &classification);
   ASSERT_EQ(stored.candidates.size(), 1u);
   EXPECT_TRUE(stored.candidates[0].accepted);
   classification.b.pop_back();  // another grid's bytes: the frame is read instead
