@@ -17,6 +17,8 @@ packages=(
   xvfb xauth openbox xdotool x11-utils dbus dbus-x11 gnome-keyring
   # web pages: build and test in a real browser
   nodejs chromium
+  # the replay test draws its game with the frame generator (tools/synth) and its held-out faces
+  python3-numpy python3-opencv python3-pil fonts-urw-base35
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include "pipeline/black_screen_rule.h"
 #include "pipeline/frame_work.h"
 #include "pipeline/pipeline_orchestrator.h"
+#include "pipeline/turn_prompt_stage.h"
 #include "recognition/detector/card_detector.h"
 #include "recognition/planning/detector_input_region.h"
 #include "recognition/postprocess/postprocess_detections.h"
@@ -123,16 +124,6 @@ void PipelineOrchestrator::postprocess(FrameWork& work, FrameResult& out, const 
   out.postprocessMs = msSince(startNs);
 }
 
-void PipelineOrchestrator::checkTurnPrompt(FrameWork& work, FrameResult& out, const config::GameConfig& config) {
-  (void)config;
-  const int64_t startNs = nowNs();
-  // The turn-prompt detector's update (with whether cards lie in the "dealer" area and
-  // the played-history values) and the text confirmation of an emitted prompt run
-  // here; until the detector exists no prompt is emitted.
-  work.turnPrompt = TurnPromptOutcome{};
-  out.turnPromptMs = msSince(startNs);
-}
-
 void PipelineOrchestrator::runCardTracking(FrameWork& work, FrameResult& out, const config::GameConfig& config) {
   const int64_t startNs = nowNs();
   tracking::BusinessFrameRequest request;
@@ -162,7 +153,8 @@ void PipelineOrchestrator::takeStepResults(FrameWork& work, FrameResult& out, bo
   out.display = step.display;
   out.events.clear();
   for (const lua::LuaValue& event : step.events) out.events.push_back(event.toJson());
-  // An emitted turn prompt appends its "Game_MyTurn_Detected" event here.
+  // The turn prompt's event follows the step's own, also after a failed step.
+  if (out.turnPrompt.emitted) out.events.push_back(turnPromptEventJson(out.turnPrompt));
   for (const lua::LuaValue& log : step.sessionLogs) out.sessionLogs.push_back(log.toJson());
   out.hasState = step.hasState;
   out.state = step.hasState ? step.state.toJson() : std::string();

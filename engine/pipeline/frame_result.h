@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/active_region.h"
+#include "pipeline/turn_prompt_detector.h"
 #include "recognition/postprocess/card_detection.h"
 #include "tracking/display_model.h"
 
@@ -36,6 +37,7 @@ struct FrameResult {
   int32_t overlaySplit = 0;
   PreprocessBlock preprocess;
   std::vector<postprocess::CardDetection> detections;
+  TurnPromptResult turnPrompt;  // after the text check
   tracking::DisplayModel display;
   // The card-tracking step's script values, each held as the compact JSON text its
   // LuaValue::toJson wrote; the writer parses them back and drops what does not parse.

@@ -25,14 +25,6 @@
 
 namespace tallyrig::pipeline {
 
-// The turn-prompt result of the frame; stays not emitted until the detector exists.
-struct TurnPromptOutcome {
-  bool emitted = false;
-  std::string eventName;
-  std::string probeSource;
-  PixelRect hitBox;
-};
-
 struct PipelineOrchestrator::FrameWork {
   int64_t startNs = 0;
   int64_t ackStartNs = 0;
@@ -53,7 +45,6 @@ struct PipelineOrchestrator::FrameWork {
   FrameInput detectorFrame;
   planning::PackedCanvas canvas;
   std::optional<planning::DetectorInputPlan> inputPlan;
-  TurnPromptOutcome turnPrompt;
   tracking::BusinessStepResult step;
 };
 

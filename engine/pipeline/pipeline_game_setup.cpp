@@ -72,10 +72,7 @@ std::vector<ActiveRegionProbe> PipelineOrchestrator::rebuildActiveRegionProbes(
 }
 
 bool PipelineOrchestrator::applyTurnPromptConfig(const config::TurnPromptConfig& turnPromptConfig) {
-  turnPromptConfig_ = turnPromptConfig;
-  // TurnPromptDetector::configure takes the configuration here once the detector
-  // exists; its answer is whether the configuration is usable.
-  return turnPromptConfig_.isUsable();
+  return turnPromptDetector_.configure(turnPromptConfig);
 }
 
 void PipelineOrchestrator::configureConfirmation(const tracking::ConfirmationSettings& settings) {
@@ -90,7 +87,7 @@ void PipelineOrchestrator::reset() {
   learnedHandRuleIds_.clear();
   context_ = PerFrameContext{};
   confirmation_.reset();
-  // The turn-prompt detector's runtime state resets here; its configuration stays.
+  turnPromptDetector_.reset();
   playedHistoryCount_ = 0;
   playedHistoryKnown_ = false;
 }
@@ -108,7 +105,7 @@ void PipelineOrchestrator::resetOnFrameSizeChange() {
   // A new size moves the hand: look for its colour again, with what was learned kept.
   handObservation_.clear();
   handObservation_.resetInitialObservations();
-  // The turn-prompt detector resets here.
+  turnPromptDetector_.reset();
   context_.bootstrapRegions.clear();
   context_.bootstrapCandidateIds.clear();
 }

@@ -25,6 +25,7 @@
 #include "pipeline/dealer_hand_frame_context.h"
 #include "pipeline/frame_result.h"
 #include "pipeline/region_cadence_tracker.h"
+#include "pipeline/turn_prompt_detector.h"
 #include "regions/hand_observation_tracker.h"
 #include "regions/hand_play_area_connection.h"
 #include "tracking/script_input_context.h"
@@ -165,6 +166,8 @@ class PipelineOrchestrator {
   void detect(FrameWork& work, FrameResult& out);
   void postprocess(FrameWork& work, FrameResult& out, const config::GameConfig& config);
   void checkTurnPrompt(FrameWork& work, FrameResult& out, const config::GameConfig& config);
+  void confirmTurnPromptText(TurnPromptResult& result, const FrameInput& frame,
+                             const config::TurnPromptConfig& settings);
   void runCardTracking(FrameWork& work, FrameResult& out, const config::GameConfig& config);
   void takeStepResults(FrameWork& work, FrameResult& out, bool& screenBlocked,
                        const FrameInput& callerFrame);
@@ -180,8 +183,7 @@ class PipelineOrchestrator {
   text::OcrService* ocrService_;
   PerFrameContext context_;
   ConfirmationTracker confirmation_;
-  // The turn-prompt detector's configuration; the detector itself joins here.
-  config::TurnPromptConfig turnPromptConfig_;
+  TurnPromptDetector turnPromptDetector_;
   int32_t playedHistoryCount_ = 0;
   bool playedHistoryKnown_ = false;
   regions::HandConnectionHold handConnectionHold_;

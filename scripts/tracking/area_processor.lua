@@ -268,10 +268,29 @@ end
 -- Groups of cards that belong to one play, grown from the first ungrouped card in
 -- reading order. Links point right or down from the card being expanded (left too in
 -- one client), so a play is collected from its first card.
+-- A joker's figure is a column of letters, about a fifth as wide as it is high, so two
+-- jokers played together would sit further apart than a reach taken from their own widths
+-- (a rocket alone split in two). In the reach a joker counts as wide as a rank figure of
+-- its height; sets without jokers keep their plain mean width.
+local JOKER_REACH_ASPECT = 0.6
+
+local function reach_width(geometry, ordered)
+  local sum_w = 0
+  for i, g in ipairs(geometry) do
+    local w = g.rect.w
+    if is_joker_point(ordered[i]) then
+      w = math.max(w, g.rect.h * JOKER_REACH_ASPECT)
+    end
+    sum_w = sum_w + w
+  end
+  return #geometry > 0 and sum_w / #geometry or 0
+end
+
 function area_processor.group_cards_by_distance(pts, image_size, input)
   local ordered = reading_order(pts)
   local geometry = pixel_geometry(ordered, image_size)
-  local avg_w, avg_h = mean_size(geometry)
+  local _, avg_h = mean_size(geometry)
+  local avg_w = reach_width(geometry, ordered)
   local game_name, game_mode = text_or_empty(input.game_name), text_or_empty(input.game_mode)
   local horizontal_factor, vertical_factor = reach_factors(game_name, game_mode, player_count_of(input))
   local horizontal_reach = horizontal_factor * avg_w

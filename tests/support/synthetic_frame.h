@@ -27,6 +27,12 @@ inline constexpr Rgb kCardWhite{245, 245, 240};
 inline constexpr Rgb kGlyphBlack{20, 20, 25};
 inline constexpr Rgb kHandGrey{170, 168, 165};
 inline constexpr Rgb kTimerOrange{240, 140, 20};
+// Button colours of game clients' turn prompts, and a dark backdrop behind them.
+inline constexpr Rgb kButtonOrange{245, 150, 30};
+inline constexpr Rgb kButtonGreen{40, 175, 80};
+inline constexpr Rgb kButtonBlue{45, 120, 225};
+inline constexpr Rgb kButtonGrey{150, 150, 155};
+inline constexpr Rgb kBackdropDark{28, 40, 52};
 
 class SyntheticFrame {
  public:
@@ -118,6 +124,25 @@ class SyntheticFrame {
       }
     }
   }
+
+  // A capsule (a rectangle whose ends are half circles of radius h / 2) filling the
+  // box x <= px < x + w, y <= py < y + h; a pixel is painted when its centre is inside.
+  void fillCapsule(int x, int y, int w, int h, Rgb colour) {
+    const double radius = h / 2.0;
+    const double centreY = y + radius;
+    const double leftCentre = x + radius;
+    const double rightCentre = x + w - radius;
+    for (int py = y; py < y + h; ++py) {
+      for (int px = x; px < x + w; ++px) {
+        const double cx = px + 0.5;
+        const double cy = py + 0.5;
+        const double nearest = cx < leftCentre ? leftCentre : (cx > rightCentre ? rightCentre : cx);
+        if (std::hypot(cx - nearest, cy - centreY) <= radius) setPixel(px, py, colour);
+      }
+    }
+  }
+
+  uint8_t* mutablePixels() { return pixels_.data(); }
 
   // Every pixel its own colour, a hash of its position and the seed, so that a picture
   // shifted, cropped wrongly or mixed with another window's shows mismatches.

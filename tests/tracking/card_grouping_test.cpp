@@ -132,6 +132,37 @@ TEST_F(CardGrouping, SlantedPlayIsOneGroupInADeterministicOrder) {
   EXPECT_EQ(area(harness, "dealer").status, "ok");
 }
 
+// Joker figures are columns of letters, about 0.18 as wide as high (11 x 61 pixels here):
+// two of them 30 pixels apart are one play whether or not a wider card lies elsewhere,
+// and a joker still does not reach a card in another seat's area.
+TEST_F(CardGrouping, ARocketIsOneGroupWithOrWithoutWiderCardsOnTheTable) {
+  constexpr float kJokerW = 11.0f / 1920, kJokerH = 61.0f / 1080, kPitch = 30.0f / 1920;
+  const auto rocket = [&] {
+    return std::vector<postprocess::CardDetection>{card("D", 0.45f, 0.52f, kJokerW, kJokerH),
+                                                   card("X", 0.45f + kPitch, 0.52f, kJokerW, kJokerH)};
+  };
+  struct Case {
+    const char* what;
+    std::vector<postprocess::CardDetection> others;
+    const char* next;
+  };
+  const std::vector<Case> cases = {
+      {"rocket alone", {}, ""},
+      {"rocket and a ten elsewhere", {card("B10", 0.80f, 0.35f, 40.0f / 1920, 0.03f)}, "10"},
+      {"rocket and a pair elsewhere", {card("R3", 0.80f, 0.35f), card("B3", 0.82f, 0.35f)}, "3,3"},
+  };
+  for (const Case& c : cases) {
+    auto harness = makeHarness();
+    std::vector<postprocess::CardDetection> cards = rocket();
+    cards.insert(cards.end(), c.others.begin(), c.others.end());
+    runFrame(harness, cards);
+    const AreaView dealer = area(harness, "dealer");
+    EXPECT_EQ(dealer.cards, "D,X") << c.what;
+    EXPECT_EQ(dealer.status, "ok") << c.what;
+    EXPECT_EQ(area(harness, "next").cards, c.next) << c.what;
+  }
+}
+
 TEST_F(CardGrouping, GroupCentreGoesToTheNearestContainingArea) {
   auto harness =
       makeHarness("standard", 4, {{"previous", {0.20, 0.20, 0.40, 0.40}}, {"next", {0.30, 0.30, 0.40, 0.40}}});

@@ -10,6 +10,8 @@ import { createAppRouter, makeOpenWebPage } from './router.js';
 import { useAppStore } from './stores/app_store.js';
 import { createApiClient } from './services/api_client.js';
 import { makeEndpoints } from './services/endpoints.js';
+import { makeWorkingEndpoints } from './working/working_endpoints.js';
+import { installNativeMessages } from './services/native_messages.js';
 import { callNative } from './services/call_native.js';
 import { bindSession, makeSessionBridge, restoreSession } from './services/session_bridge.js';
 import { SERVICES_KEY } from './services/app_services.js';
@@ -41,6 +43,8 @@ async function start() {
   app.provide(SERVICES_KEY, {
     callNative,
     endpoints: makeEndpoints(client, store),
+    working: makeWorkingEndpoints(client),
+    nativeMessages: installNativeMessages(window),
     openWebPage: makeOpenWebPage(router),
     hasBridge: () => Boolean(window.saucer?.exposed),
   });
