@@ -99,7 +99,7 @@ config::CardSuitSettings PipelineOrchestrator::resolveCardSuitSettings(
 
 UniversalCandidates PipelineOrchestrator::buildUniversalCandidates(
     const config::GameConfig& config, const config::ActiveRegionColorRules& scriptRules,
-    const std::vector<std::string>& rejectedIds) {
+    const std::vector<std::string>& learnedRuleIds) {
   UniversalCandidates result;
   result.rules = config.active;
   result.configuredActiveCount = config.active.size();
@@ -114,13 +114,13 @@ UniversalCandidates PipelineOrchestrator::buildUniversalCandidates(
   }
 
   regions::HandRuleSelectionInput selectionInput;
-  selectionInput.guandan = config::isGuandanGame(config.gameName, config.gameMode);
+  selectionInput.guandanLike = config::isGuandanGame(config.gameName, config.gameMode);
   selectionInput.keywordDirectMatched = scriptRules.ok && scriptRules.keyword_direct.matched;
   // The script's answer carries no forced-hand-observation flag: it stays off.
-  selectionInput.forcedHandObservation = false;
-  selectionInput.candidateKeywords = result.candidateIds;
-  selectionInput.keywordDirectKeywords = result.keywordIds;
-  selectionInput.excludedKeywords = rejectedIds;
+  selectionInput.forcedObservation = false;
+  selectionInput.candidateRuleIds = result.candidateIds;
+  selectionInput.keywordDirectRuleIds = result.keywordIds;
+  selectionInput.learnedRuleIds = learnedRuleIds;
   result.selection = regions::selectHandRuleKeywords(selectionInput);
 
   if (scriptRules.ok) {
@@ -128,7 +128,9 @@ UniversalCandidates PipelineOrchestrator::buildUniversalCandidates(
       if (appendDistinct(result.rules, rule)) result.appendedCount += 1;
     }
   }
-  for (const std::string& id : result.selection.selectedKeywords) {
+  // Learned hand rules join the frame's active rules, so region analysis finds the
+  // hand by its colour from now on.
+  for (const std::string& id : result.selection.keywords) {
     if (const ColorRule* candidate = candidateFor(id, config, scriptRules)) {
       if (appendDistinct(result.rules, *candidate)) result.appendedCount += 1;
     }

@@ -173,8 +173,7 @@ void PipelineOrchestrator::takeStepResults(FrameWork& work, FrameResult& out, bo
 void PipelineOrchestrator::acknowledge(FrameWork& work, FrameResult& out) {
   if (!work.step.ok) return;
   acknowledgeAreaSamples(work, out);
-  // The hand-observation tracker drops candidate rectangles without a recognised
-  // card here, adding their ids to rejectedCandidateIds_.
+  learnHandRules(work, out);
 }
 
 }  // namespace tallyrig::pipeline

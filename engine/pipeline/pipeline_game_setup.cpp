@@ -83,8 +83,8 @@ void PipelineOrchestrator::reset() {
   if (regionAnalysisState_ != nullptr) regionAnalysisState_->reset();
   cadence_.reset();
   handConnectionHold_.reset();
-  // The hand-observation tracker is cleared here once it exists.
-  rejectedCandidateIds_.clear();
+  handObservation_.clear();
+  learnedHandRuleIds_.clear();
   context_ = PerFrameContext{};
   confirmation_.reset();
   turnPromptDetector_.reset();
@@ -94,7 +94,7 @@ void PipelineOrchestrator::reset() {
 
 void PipelineOrchestrator::resetForGame() {
   reset();
-  // The hand-observation tracker allows its initial observations again here.
+  handObservation_.resetInitialObservations();
 }
 
 void PipelineOrchestrator::resetOnFrameSizeChange() {
@@ -102,8 +102,9 @@ void PipelineOrchestrator::resetOnFrameSizeChange() {
   if (regionAnalysisState_ != nullptr) regionAnalysisState_->reset();
   cadence_.reset();
   handConnectionHold_.reset();
-  // The hand-observation tracker (cleared, then initial observations allowed)
-  // resets here.
+  // A new size moves the hand: look for its colour again, with what was learned kept.
+  handObservation_.clear();
+  handObservation_.resetInitialObservations();
   turnPromptDetector_.reset();
   context_.bootstrapRegions.clear();
   context_.bootstrapCandidateIds.clear();

@@ -138,8 +138,8 @@ void PipelineOrchestrator::runRegionAnalysis(FrameWork& work, FrameResult& out, 
 
   work.evidenceRules = config.evidence.rules;
   work.evidenceEnabled = config.evidence.enabled;
-  const std::vector<std::string> rejected(rejectedCandidateIds_.begin(), rejectedCandidateIds_.end());
-  work.candidates = buildUniversalCandidates(config, work.scriptRules, rejected);
+  const std::vector<std::string> learned(learnedHandRuleIds_.begin(), learnedHandRuleIds_.end());
+  work.candidates = buildUniversalCandidates(config, work.scriptRules, learned);
   if (work.scriptRules.ok) {
     work.evidenceEnabled = work.scriptRules.evidence.enabled;
     work.evidenceRules = config::buildEvidenceRules(work.scriptRules.evidence);
@@ -163,7 +163,7 @@ void PipelineOrchestrator::runSpecialAreas(FrameWork& work, FrameResult& out, co
   scanSpecialAreas(work, config);
   mergeShowCards(work);
   copyPreprocessBlock(work.pass, out);
-  // The hand-colour bootstrap may extend the pass regions here.
+  runHandColorBootstrap(work);
   copyPreprocessBlock(work.pass, out);
   out.specialAreaMs = msSince(startNs);
 }

@@ -26,6 +26,7 @@
 #include "pipeline/frame_result.h"
 #include "pipeline/region_cadence_tracker.h"
 #include "pipeline/turn_prompt_detector.h"
+#include "regions/hand_observation_tracker.h"
 #include "regions/hand_play_area_connection.h"
 #include "tracking/script_input_context.h"
 
@@ -74,6 +75,8 @@ struct PerFrameContext {
   DealerHandFrameContext dealerHand;
   std::vector<ActiveRegion> bootstrapRegions;
   std::vector<std::string> bootstrapCandidateIds;
+  std::string handObservationReason;
+  bool useHandCandidates = false;
 };
 
 class PipelineOrchestrator {
@@ -113,7 +116,7 @@ class PipelineOrchestrator {
                                                               const prepro::NativeParamsResult& nativeParams);
   static UniversalCandidates buildUniversalCandidates(const config::GameConfig& config,
                                                       const config::ActiveRegionColorRules& scriptRules,
-                                                      const std::vector<std::string>& rejectedIds);
+                                                      const std::vector<std::string>& learnedRuleIds);
 
   // Snake_case ids of the areas the detector tiles cover, and the tiles' area types.
   static std::set<std::string> areasHitByDetections(const std::vector<planning::PlanTile>& tiles,
@@ -137,7 +140,8 @@ class PipelineOrchestrator {
   const std::map<std::string, config::NormRect>& areaRects() const { return areaRects_; }
   const tracking::AreaNameMap& areaNameMap() const { return areaNameMap_; }
   const std::vector<ActiveRegionProbe>& probes() const { return probes_; }
-  const std::set<std::string>& rejectedCandidateIds() const { return rejectedCandidateIds_; }
+  const std::set<std::string>& learnedHandRuleIds() const { return learnedHandRuleIds_; }
+  const regions::HandObservationTracker& handObservation() const { return handObservation_; }
   bool playedHistoryKnown() const { return playedHistoryKnown_; }
   int32_t playedHistoryCount() const { return playedHistoryCount_; }
   bool configApplied() const { return configApplied_; }
@@ -155,6 +159,8 @@ class PipelineOrchestrator {
   void runSpecialAreas(FrameWork& work, FrameResult& out, const config::GameConfig& config);
   void scanSpecialAreas(FrameWork& work, const config::GameConfig& config);
   void mergeShowCards(FrameWork& work);
+  void runHandColorBootstrap(FrameWork& work);
+  void learnHandRules(const FrameWork& work, const FrameResult& out);
   void acknowledgeAreaSamples(FrameWork& work, const FrameResult& out);
   bool planFrame(FrameWork& work, FrameResult& out, uint64_t& frameCounter, int64_t frameStartNs);
   void detect(FrameWork& work, FrameResult& out);
@@ -181,11 +187,13 @@ class PipelineOrchestrator {
   int32_t playedHistoryCount_ = 0;
   bool playedHistoryKnown_ = false;
   regions::HandConnectionHold handConnectionHold_;
-  // The hand-observation tracker joins here.
+  regions::HandObservationTracker handObservation_{3, 500, 4};
   RegionCadenceTracker cadence_;
   int32_t lastFrameWidth_ = 0;
   int32_t lastFrameHeight_ = 0;
-  std::set<std::string> rejectedCandidateIds_;
+  // The universal candidate rules whose candidate rectangles held a recognised card:
+  // they mark the user's hand for the rest of the game.
+  std::set<std::string> learnedHandRuleIds_;
   std::map<std::string, config::NormRect> areaRects_;
   std::vector<ActiveRegionProbe> probes_;
   tracking::AreaNameMap areaNameMap_;  // the business engine points at it: never replaced

@@ -12,12 +12,11 @@ void appendNonEmptyOnce(std::vector<std::string>& list, const std::vector<std::s
   }
 }
 
-const char* reasonFor(const HandRuleSelectionInput& input, bool hasHandKeywords) {
-  if (input.debugIgnoreKeyword && hasHandKeywords) return "debug_ignore_keyword";
+const char* reasonFor(const HandRuleSelectionInput& input, bool hasCandidates) {
   if (input.keywordDirectMatched) return "keyword_direct_matched";
-  if (input.guandan) return "guandan_keyword_direct_only";
-  if (!hasHandKeywords) return "no_candidate_rules";
-  if (input.forcedHandObservation) return "forced_hand_observation";
+  if (input.guandanLike) return "guandan_keyword_direct_only";
+  if (!hasCandidates) return "no_candidate_rules";
+  if (input.forcedObservation) return "forced_hand_observation";
   return "no_keyword_direct_match";
 }
 
@@ -26,22 +25,19 @@ const char* reasonFor(const HandRuleSelectionInput& input, bool hasHandKeywords)
 HandRuleSelection selectHandRuleKeywords(const HandRuleSelectionInput& input) {
   HandRuleSelection selection;
   selection.keywordDirectMatched = input.keywordDirectMatched;
-  selection.guandan = input.guandan;
-  const bool handRulesApply = !input.guandan && !(input.keywordDirectMatched && !input.debugIgnoreKeyword);
+  selection.guandanLike = input.guandanLike;
+  // A Guandan game or a matched keyword-direct rule already names the hand's colour:
+  // neither the candidates nor what earlier frames learned may add to it.
+  const bool handRulesApply = !input.guandanLike && !input.keywordDirectMatched;
+  appendNonEmptyOnce(selection.keywords, input.keywordDirectRuleIds);
   if (handRulesApply) {
-    for (const std::string& keyword : input.candidateKeywords) {
-      if (!keyword.empty()) selection.handKeywords.push_back(keyword);
+    appendNonEmptyOnce(selection.keywords, input.learnedRuleIds);
+    for (const std::string& id : input.candidateRuleIds) {
+      if (!id.empty()) selection.candidateRuleIds.push_back(id);
     }
   }
-  if (!input.debugIgnoreKeyword) appendNonEmptyOnce(selection.selectedKeywords, input.keywordDirectKeywords);
-  if (handRulesApply) appendNonEmptyOnce(selection.selectedKeywords, input.excludedKeywords);
-  const bool hasHandKeywords = !selection.handKeywords.empty();
-  if (input.debugIgnoreKeyword && hasHandKeywords) {
-    selection.enabled = true;
-  } else {
-    selection.enabled = !input.guandan && !input.keywordDirectMatched && hasHandKeywords;
-  }
-  selection.reason = reasonFor(input, hasHandKeywords);
+  selection.useHandCandidates = !selection.candidateRuleIds.empty();
+  selection.reason = reasonFor(input, selection.useHandCandidates);
   return selection;
 }
 

@@ -1,5 +1,6 @@
-// Which colour-rule names may look for the dealer's hand in a frame: the universal
-// candidates, unless the game is Guandan or a keyword-direct rule matched.
+// Which colour-rule ids drive hand detection in a frame, and whether the hand-colour
+// bootstrap should look for a hand colour at all: the universal candidates and the
+// learned hand rules, unless the game is Guandan or a keyword-direct rule matched.
 #pragma once
 
 #include <string>
@@ -8,23 +9,23 @@
 namespace tallyrig::regions {
 
 struct HandRuleSelectionInput {
-  bool guandan = false;
+  bool guandanLike = false;
   bool keywordDirectMatched = false;
-  bool debugIgnoreKeyword = false;
-  bool forcedHandObservation = false;
-  std::vector<std::string> candidateKeywords;
-  std::vector<std::string> keywordDirectKeywords;
-  std::vector<std::string> excludedKeywords;
+  bool forcedObservation = false;
+  std::vector<std::string> candidateRuleIds;
+  std::vector<std::string> keywordDirectRuleIds;
+  std::vector<std::string> learnedRuleIds;  // rules whose candidates held a recognised card
 };
 
 struct HandRuleSelection {
-  std::vector<std::string> handKeywords;
-  // Keyword-direct names, then the excluded names while hand rules apply; no duplicates.
-  std::vector<std::string> selectedKeywords;
-  bool enabled = false;
+  std::vector<std::string> candidateRuleIds;  // the bootstrap may try these
+  // Keyword-direct ids, then the learned ids while hand rules apply; no duplicates.
+  // They join the frame's active colour rules.
+  std::vector<std::string> keywords;
+  bool useHandCandidates = false;
   std::string reason;
   bool keywordDirectMatched = false;
-  bool guandan = false;
+  bool guandanLike = false;
 };
 
 HandRuleSelection selectHandRuleKeywords(const HandRuleSelectionInput& input);

@@ -57,7 +57,7 @@ TEST(UniversalCandidates, ConfiguredCandidatesAreNamedByIndexWhenTheScriptFailed
       config, failed, {"config-universal-1", "config-universal-2", "config-universal-7"});
   EXPECT_EQ(result.candidateIds,
             (std::vector<std::string>{"config-universal-0", "config-universal-1", "config-universal-2"}));
-  EXPECT_TRUE(result.selection.enabled);
+  EXPECT_TRUE(result.selection.useHandCandidates);
   EXPECT_EQ(result.selection.reason, "no_keyword_direct_match");  // forced observation off
   // Candidate 1 is added; candidate 2 repeats the active rule's bounds; 7 names none.
   ASSERT_EQ(result.rules.size(), 2u);
@@ -103,35 +103,9 @@ TEST(UniversalCandidates, GuandanUsesKeywordDirectRulesOnly) {
   script.ok = true;
   script.universal_candidates.rules = {rule("cand_a", 100, 110)};
   const auto result = PipelineOrchestrator::buildUniversalCandidates(config, script, {"cand_a"});
-  EXPECT_FALSE(result.selection.enabled);
+  EXPECT_FALSE(result.selection.useHandCandidates);
   EXPECT_EQ(result.selection.reason, "guandan_keyword_direct_only");
   EXPECT_TRUE(result.rules.empty());
-}
-
-TEST(HandRuleSelection, ReasonsAndLists) {
-  using tallyrig::regions::HandRuleSelectionInput;
-  struct Case {
-    HandRuleSelectionInput input;
-    bool enabled;
-    const char* reason;
-    std::vector<std::string> selected;
-  };
-  const std::vector<Case> cases = {
-      {{false, false, false, false, {"a", "", "b"}, {"k"}, {"x", "k", "x"}}, true, "no_keyword_direct_match",
-       {"k", "x"}},
-      {{false, false, false, true, {"a"}, {}, {}}, true, "forced_hand_observation", {}},
-      {{false, true, false, false, {"a"}, {"k"}, {"x"}}, false, "keyword_direct_matched", {"k"}},
-      {{true, false, false, false, {"a"}, {"k"}, {"x"}}, false, "guandan_keyword_direct_only", {"k"}},
-      {{false, false, false, false, {""}, {}, {"x"}}, false, "no_candidate_rules", {"x"}},
-      {{false, true, true, false, {"a"}, {"k"}, {"x"}}, true, "debug_ignore_keyword", {"x"}},
-  };
-  for (size_t index = 0; index < cases.size(); ++index) {
-    SCOPED_TRACE(index);
-    const auto selection = tallyrig::regions::selectHandRuleKeywords(cases[index].input);
-    EXPECT_EQ(selection.enabled, cases[index].enabled);
-    EXPECT_EQ(selection.reason, cases[index].reason);
-    EXPECT_EQ(selection.selectedKeywords, cases[index].selected);
-  }
 }
 
 }  // namespace

@@ -67,6 +67,16 @@ class SyntheticFrame {
     return {p[0], p[1], p[2]};
   }
 
+  // The pixels of the rectangle that `match` accepts painted with `colour`: a card
+  // face of another tint, say, with its glyphs kept.
+  void recolour(int x, int y, int w, int h, const std::function<bool(Rgb)>& match, Rgb colour) {
+    for (int py = std::max(y, 0); py < std::min(y + h, height_); ++py) {
+      for (int px = std::max(x, 0); px < std::min(x + w, width_); ++px) {
+        if (match(pixelAt(px, py))) setPixel(px, py, colour);
+      }
+    }
+  }
+
   // Mixes `colour` over the pixel by `coverage` (0..1), as an antialiased edge does.
   void blendPixel(int x, int y, Rgb colour, double coverage) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || coverage <= 0.0) return;
