@@ -2,6 +2,7 @@
 # .incbin, so megabytes of model data never pass through the C++ compiler.
 # Every embedded file is found at run time by its path relative to the source
 # root through tallyrig::embeddedResource() (engine/common/embedded_resources.h).
+include(${CMAKE_CURRENT_LIST_DIR}/incbin_section.cmake)
 
 # tallyrig_embed_files(<target> [FILES <file>...] [GENERATED <name> <file>]...)
 # A file of FILES is found by its path relative to the source root; a GENERATED file
@@ -37,17 +38,7 @@ function(tallyrig_embed_files target)
   set(index 0)
   foreach(rel file IN ZIP_LISTS names paths)
     set(sym "tallyrig_embedded_${index}")
-    string(APPEND asm_text
-      "    .section .rodata.${sym},\"a\",@progbits\n"
-      "    .balign 64\n"
-      "    .globl ${sym}_begin\n"
-      "    .hidden ${sym}_begin\n"
-      "${sym}_begin:\n"
-      "    .incbin \"${file}\"\n"
-      "    .globl ${sym}_end\n"
-      "    .hidden ${sym}_end\n"
-      "${sym}_end:\n"
-      "    .byte 0\n")
+    tallyrig_incbin_section(asm_text ${sym} "${file}" 64)
     string(APPEND decl_text "extern const unsigned char ${sym}_begin[];\nextern const unsigned char ${sym}_end[];\n")
     string(APPEND entry_text "    {\"${rel}\", ${sym}_begin, ${sym}_end},\n")
     math(EXPR index "${index} + 1")

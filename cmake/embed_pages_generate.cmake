@@ -2,6 +2,8 @@
 # file of PAGES_DIR in, and the asset table (resource id, path, MIME type, SHA-256 in
 # lower-case hex) in path order. Ids start at 1000 in that order. SYMBOL_PREFIX names the
 # linked-in bytes; TABLE_NAMESPACE, when set, holds the table's functions.
+include(${CMAKE_CURRENT_LIST_DIR}/incbin_section.cmake)
+
 if(NOT IS_DIRECTORY "${PAGES_DIR}")
   message(FATAL_ERROR "embedded pages: no folder ${PAGES_DIR}")
 endif()
@@ -55,18 +57,8 @@ foreach(rel IN LISTS files)
   mime_type_of("${rel}" type)
   # The digest in a comment makes this file change with the bytes it includes, so the
   # object is assembled again whenever a page changes.
-  string(APPEND asm_text
-    "    /* ${rel} sha256 ${digest} */\n"
-    "    .section .rodata.${sym},\"a\",@progbits\n"
-    "    .balign 16\n"
-    "    .globl ${sym}_begin\n"
-    "    .hidden ${sym}_begin\n"
-    "${sym}_begin:\n"
-    "    .incbin \"${file}\"\n"
-    "    .globl ${sym}_end\n"
-    "    .hidden ${sym}_end\n"
-    "${sym}_end:\n"
-    "    .byte 0\n")
+  string(APPEND asm_text "    /* ${rel} sha256 ${digest} */\n")
+  tallyrig_incbin_section(asm_text ${sym} "${file}" 16)
   string(APPEND decl_text "extern const unsigned char ${sym}_begin[];\nextern const unsigned char ${sym}_end[];\n")
   string(APPEND row_text "    {${id}, \"${rel}\", \"${type}\", \"${digest}\"},\n")
   string(APPEND case_text "    case ${id}: return bytesBetween(${sym}_begin, ${sym}_end);\n")
