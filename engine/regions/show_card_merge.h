@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/active_region.h"
-#include "regions/special_area_probe.h"
+#include "regions/watched_area_probe.h"
 
 namespace tallyrig::regions {
 

@@ -11,7 +11,7 @@
 #include "pipeline/pipeline_orchestrator.h"
 #include "regions/region_analysis_state.h"
 #include "regions/show_card_merge.h"
-#include "regions/special_area_scan.h"
+#include "regions/watched_area_scan.h"
 
 namespace tallyrig::pipeline {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "regions/special_area_scan.h"
+#include "regions/watched_area_scan.h"
 #include "support/grid_field.h"
 
 namespace {

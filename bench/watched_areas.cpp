@@ -13,7 +13,7 @@
 #include "regions/hand_play_area_connection.h"
 #include "regions/point_classification.h"
 #include "regions/show_card_merge.h"
-#include "regions/special_area_scan.h"
+#include "regions/watched_area_scan.h"
 #include "common/color_rule.h"
 #include "support/table_frame.h"
 

@@ -1,4 +1,4 @@
-#include "regions/special_area_scan.h"
+#include "regions/watched_area_scan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "config/preprocess_settings.h"
 #include "regions/point_classification.h"
 #include "regions/sample_grid.h"
-#include "regions/special_area_probe.h"
+#include "regions/watched_area_probe.h"
 
 namespace tallyrig::regions {
 
