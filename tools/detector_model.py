@@ -45,12 +45,14 @@ def stage(cin, cout, blocks):
 class CardCornerNet(nn.Module):
     def __init__(self, widths=SIZES["small"]["widths"], head=SIZES["small"]["head"],
                  blocks=SIZES["small"]["blocks"]):
+        """`blocks` is the residual blocks of every stage, or one count per stage (8, 16, 32)."""
         super().__init__()
         w0, w1, w2, w3, w4 = widths
+        b8, b16, b32 = (blocks,) * 3 if isinstance(blocks, int) else blocks
         self.stem = nn.Sequential(conv_bn(3, w0, 2), conv_bn(w0, w1, 2))          # stride 4
-        self.stage8 = stage(w1, w2, blocks)                                        # stride 8
-        self.stage16 = stage(w2, w3, blocks)                                       # stride 16
-        self.stage32 = stage(w3, w4, blocks)                                       # stride 32
+        self.stage8 = stage(w1, w2, b8)                                            # stride 8
+        self.stage16 = stage(w2, w3, b16)                                          # stride 16
+        self.stage32 = stage(w3, w4, b32)                                          # stride 32
         self.lat32 = conv_bn(w4, w3, k=1)
         self.fuse16 = conv_bn(w3, head)
         self.lat8 = conv_bn(w2, head, k=1)
@@ -91,7 +93,8 @@ def size_of_weights(state):
         return int(state[key].shape[0])
     widths = tuple(width(k) for k in ("stem.0.0.weight", "stem.1.0.weight", "stage8.0.0.weight",
                                       "stage16.0.0.weight", "stage32.0.0.weight"))
-    blocks = len({k.split(".")[1] for k in state if k.startswith("stage8.")}) - 1
+    blocks = tuple(len({k.split(".")[1] for k in state if k.startswith(name + ".")}) - 1
+                   for name in ("stage8", "stage16", "stage32"))
     return {"widths": widths, "head": width("fuse16.0.weight"), "blocks": blocks}
 
 
@@ -140,4 +143,22 @@ def widen_stem(net, w0, w1):
     second[0] = _widen_input(second[0], w0)
     second[0], second[1] = _widen_output(second[0], second[1], w1)
     after[0] = _widen_input(after[0], w1)
+    return net
+
+
+def drop_blocks(net, names):
+    """The network without the named residual blocks (e.g. "stage8.2"): each block adds its
+    output to its input, so without it the stage passes its input on, and a short fine-tune
+    from the rest of the weights recovers what it did. The stride-8 and stride-16 blocks cost
+    most of the time on the full-frame route."""
+    for name in names:
+        stage_name, index = name.split(".")
+        stage_seq = getattr(net, stage_name)
+        index = int(index)
+        if index < 1 or index >= len(stage_seq) or not isinstance(stage_seq[index], Residual):
+            raise ValueError(f"{name} is not a residual block of the network")
+    for name in sorted(names, key=lambda n: -int(n.split(".")[1])):
+        stage_name, index = name.split(".")
+        stage_seq = getattr(net, stage_name)
+        del stage_seq[int(index)]
     return net

@@ -3,12 +3,14 @@
 
     /usr/bin/python3 tools/train_detector.py --out build/detector-train [--steps N] [--seed 7]
         [--size large|small] [--resume | --init src/model/card-detector-weights.pt] [--shrunk-share 0.6]
-        [--widen-stem 24,48] [--more-fonts] [--views full] [--small-weight 3]
+        [--widen-stem 24,48] [--drop-blocks stage8.2,stage16.2] [--more-fonts] [--views full]
+        [--small-weight 3]
 
 Writes checkpoint.pt (latest) and log.txt in --out; export with tools/export_detector_models.py.
 --init starts from the weights of the shipped models (a new optimiser and schedule, step 0);
 --resume continues the checkpoint in --out. --widen-stem gives the --init network a wider stem
-that computes the same function at the start.
+that computes the same function at the start; --drop-blocks leaves the named residual blocks of
+the --init network out (a cheaper network that starts from the rest of its weights).
 """
 import argparse
 import math
@@ -22,7 +24,7 @@ import torch.nn.functional as F
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from detector_model import (SIZES, STRIDE, CardCornerNet, decode_boxes, load_weights,  # noqa: E402
-                            net_for_weights, widen_stem)
+                            drop_blocks, net_for_weights, widen_stem)
 from synth.labels import NUM_CLASSES  # noqa: E402
 from synth.samples import label_array, training_crops  # noqa: E402
 
@@ -142,10 +144,12 @@ def main():
     ap.add_argument("--small-weight", type=float, default=1.0,
                     help=f"weight of the class loss at figures under {SMALL_FIGURE_HEIGHT:g} input pixels high")
     ap.add_argument("--widen-stem", help="with --init: stem widths W0,W1 (wider than the network's)")
+    ap.add_argument("--drop-blocks", help="with --init: residual blocks to leave out, e.g. stage8.2,stage16.2")
     ap.add_argument("--init", help="network weights to start from (a checkpoint or the shipped weights)")
     args = ap.parse_args()
-    if args.widen_stem and (args.resume or not args.init):
-        ap.error("--widen-stem widens the --init network; it cannot be used without --init or with --resume")
+    for option, value in (("--widen-stem", args.widen_stem), ("--drop-blocks", args.drop_blocks)):
+        if value and (args.resume or not args.init):
+            ap.error(f"{option} changes the --init network; it cannot be used without --init or with --resume")
     os.makedirs(args.out, exist_ok=True)
     torch.manual_seed(args.seed)
     torch.set_num_threads(args.threads)
@@ -159,6 +163,8 @@ def main():
         model = net_for_weights(load_weights(args.init))
         if args.widen_stem:
             model = widen_stem(model, *(int(v) for v in args.widen_stem.split(",")))
+        if args.drop_blocks:
+            model = drop_blocks(model, args.drop_blocks.split(","))
     else:
         model = CardCornerNet(**SIZES[args.size])
     opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
