@@ -62,10 +62,15 @@ def draw_pips(img, x, y, cw, ch, rank, suit_mask_of, colour, corner_right, body,
             m = suit_mask_of(size)
             paste(img, m, x + (cw - m.shape[1]) / 2, y + (ch - m.shape[0]) / 2, colour)
         return
-    size = int(ch * body.pip_ratio)
+    size = ch * body.pip_ratio
+    left, top, right, bottom = pip_area(x, y, cw, ch, corner_right + size * 0.9, body)
+    # Pips shrink to the area so that neighbours never merge: the centre pips of 7..10 sit
+    # between the two columns, and 9 and 10 stack four in a column.
+    size = min(size, 0.3 * (bottom - top), 0.62 * (right - left) if rank in ("7", "8", "9", "10") else size)
+    left, top, right, bottom = pip_area(x, y, cw, ch, corner_right + size * 0.9, body)
+    size = int(size)
     if size < 3:
         return
-    left, top, right, bottom = pip_area(x, y, cw, ch, corner_right + size * 0.9, body)
     upright = suit_mask_of(size)
     flipped = upright[::-1, ::-1].copy()
     for fx, fy in PIP_LAYOUTS[rank]:

@@ -7,7 +7,7 @@ import functools
 
 import cv2
 import numpy as np
-from PIL import Image, ImageDraw, ImageFilter
+from PIL import Image, ImageDraw
 
 from . import card_body
 from .fonts import load_font
