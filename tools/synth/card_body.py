@@ -46,32 +46,31 @@ class BodyStyle:
         self.back_seed = int(rng.integers(1 << 30))
 
 
-def pip_area(x, y, cw, ch, corner_right, body):
-    """(left, top, right, bottom) of the pip centres: clear of the corner figure across."""
-    left = max(x + cw * 0.32, corner_right)
-    right = x + cw - (left - x)
-    top = y + ch * body.pip_top
-    return left, top, max(left, right), y + ch - (top - y)
+# How far from the corner figure to the card's middle a pip layout needs, in pip sizes: the
+# centre pips of 7..10 sit between the two columns, 4..6 only need the columns apart, and 2 and 3
+# stand in the middle.
+PIP_ROOM = {"7": 1.35, "8": 1.35, "9": 1.35, "10": 1.35, "4": 1.1, "5": 1.1, "6": 1.1, "2": 0.55, "3": 0.55}
 
 
 def draw_pips(img, x, y, cw, ch, rank, suit_mask_of, colour, corner_right, body, paste):
-    """The standard pip layout of 2..10, or the ace's one big centre pip."""
+    """The standard pip layout of 2..10 (the lower half upside down), or the ace's one big centre
+    pip; pips shrink so that they never touch the corner figure nor each other."""
+    room = x + cw / 2 - corner_right
     if rank == "A":
-        size = int(min(ch * body.ace_ratio, cw * 0.6, 2 * (x + cw / 2 - corner_right) - 2))
+        size = int(min(ch * body.ace_ratio, cw * 0.6, 2 * room - 2))
         if size >= 4:
             m = suit_mask_of(size)
             paste(img, m, x + (cw - m.shape[1]) / 2, y + (ch - m.shape[0]) / 2, colour)
         return
-    size = ch * body.pip_ratio
-    left, top, right, bottom = pip_area(x, y, cw, ch, corner_right + size * 0.9, body)
-    # Pips shrink to the area so that neighbours never merge: the centre pips of 7..10 sit
-    # between the two columns, and 9 and 10 stack four in a column.
-    size = min(size, 0.3 * (bottom - top), 0.62 * (right - left) if rank in ("7", "8", "9", "10") else size)
-    left, top, right, bottom = pip_area(x, y, cw, ch, corner_right + size * 0.9, body)
-    size = int(size)
+    top = y + ch * body.pip_top
+    bottom = y + ch - (top - y)
+    rows = 0.3 if rank in ("9", "10") else 0.45
+    size = min(ch * body.pip_ratio, room / PIP_ROOM[rank], rows * (bottom - top))
     if size < 3:
         return
-    upright = suit_mask_of(size)
+    left = max(x + cw * 0.3, corner_right + size * 0.55)
+    right = x + cw - (left - x)
+    upright = suit_mask_of(int(size))
     flipped = upright[::-1, ::-1].copy()
     for fx, fy in PIP_LAYOUTS[rank]:
         m = flipped if fy > 0.5 else upright

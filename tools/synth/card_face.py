@@ -265,7 +265,7 @@ class CardStyle:
         thin = [f for f in fonts if any(k in f[0] for k in THIN_SERIF_FACES)]
         if thin and rng.random() < 0.15:
             self.font = thin[rng.integers(len(thin))]
-            self.glyph_weight = int(rng.integers(-3, 1))
+            self.glyph_weight = int(rng.integers(-2, 2))
         elif rng.random() < 0.15:
             self.glyph_weight = int(rng.integers(-5, -2))  # thin strokes
         self.index_fill = INDEX_FILLS[int(rng.choice(len(INDEX_FILLS), p=INDEX_FILL_SHARES))]
@@ -402,23 +402,27 @@ def _fit_height(mask, height):
     return np.asarray(Image.fromarray(mask).resize((w, max(1, int(height))), Image.BILINEAR))
 
 
+MIN_THIN_STROKE = 0.05   # of the glyph's height: thinner strokes fade to nothing once drawn small
+
+
+@functools.lru_cache(maxsize=4096)
 def _glyph(font_spec, size, text, squeeze, weight, shear, q_tail=-1):
-    """text_mask, but drawn at the face's own weight where thinning broke the glyph apart (its
-    ink then no longer spans the glyph's height or width)."""
-    mask = text_mask(font_spec, size, text, squeeze, weight, shear, q_tail)
-    if weight >= 0:
-        return mask
-    plain = text_mask(font_spec, size, text, squeeze, 0, shear, q_tail)
-    if mask.shape[0] < 0.9 * plain.shape[0] or mask.shape[1] < 0.5 * plain.shape[1]:
-        return plain
-    return mask
+    """text_mask, thinned only as far as the glyph keeps its shape (its ink still spans the
+    face's height and width) and strokes that stay visible at index sizes."""
+    plain = _rendered(font_spec, text, 0, shear, q_tail)
+    for w in range(weight, 0):
+        ink = _rendered(font_spec, text, w, shear, q_tail)
+        if (plain is not None and ink is not None and ink.shape[0] >= 0.9 * plain.shape[0]
+                and ink.shape[1] >= 0.5 * plain.shape[1] and _stroke_width(ink) >= MIN_THIN_STROKE * ink.shape[0]):
+            return text_mask(font_spec, size, text, squeeze, w, shear, q_tail)
+    return text_mask(font_spec, size, text, squeeze, max(0, weight), shear, q_tail)
 
 
 @functools.lru_cache(maxsize=1024)
 def _narrow_ten(font_spec, size, squeeze, weight, shear):
     """A narrow "10" with a thin "1", as condensed index faces draw it."""
     one = _glyph(font_spec, size, "1", round(squeeze * 0.6, 3), min(weight, 0) - 3, shear)
-    zero = _glyph(font_spec, size, "0", round(squeeze * 0.72, 3), weight, shear)
+    zero = _glyph(font_spec, size, "0", round(squeeze * 0.85, 3), weight, shear)
     h = max(one.shape[0], zero.shape[0])
     gap = max(1, int(h * 0.05))
     out = np.zeros((h, one.shape[1] + gap + zero.shape[1]), np.uint8)
