@@ -71,12 +71,13 @@ def draw_pips(img, x, y, cw, ch, rank, suit_mask_of, colour, corner_right, body,
     left = max(x + cw * 0.3, corner_right + size * 0.55)
     right = x + cw - (left - x)
     upright = suit_mask_of(int(size))
-    flipped = upright[::-1, ::-1].copy()
+    h, w = upright.shape
+    masks = (Image.fromarray(upright), Image.fromarray(np.ascontiguousarray(upright[::-1, ::-1])))
+    fill = tuple(int(c) for c in colour)
     for fx, fy in PIP_LAYOUTS[rank]:
-        m = flipped if fy > 0.5 else upright
         cx = left + fx * (right - left)
         cy = top + fy * (bottom - top)
-        paste(img, m, cx - m.shape[1] / 2, cy - m.shape[0] / 2, colour)
+        img.paste(fill, (int(round(cx - w / 2)), int(round(cy - h / 2))), masks[fy > 0.5])
 
 
 def _random_colours(rng, n):
@@ -128,14 +129,14 @@ def court_picture(seed, w, h, framed, mark_colour, letter_mask_key):
 
 def draw_picture(img, x, y, cw, ch, corner_right, body, key, mark=None, mark_colour=(0, 0, 0)):
     """A court or joker picture in a frame right of the corner figure."""
-    left = max(x + cw * 0.2, corner_right + cw * 0.03)
-    px1, py1 = int(round(left)), int(round(y + ch * 0.1))
-    px2, py2 = int(round(x + cw - (left - x))), int(round(y + ch * 0.9))
-    if px2 - px1 < 4 or py2 - py1 < 6:
+    # The size depends on the card's size only, so that a row's cards share one drawn picture.
+    inset = int(round(max(cw * 0.2, corner_right - x + cw * 0.03)))
+    w, h = int(round(cw)) - 2 * inset, int(round(ch * 0.8))
+    if w < 4 or h < 6:
         return
-    mark_key = (mark.tobytes(), mark.shape) if mark is not None and mark.shape[0] * 3 < py2 - py1 else None
-    picture = court_picture(body.art_seed + key, px2 - px1, py2 - py1, body.court_frame, mark_colour, mark_key)
-    img.paste(picture, (px1, py1))
+    mark_key = (mark.tobytes(), mark.shape) if mark is not None and mark.shape[0] * 3 < h else None
+    picture = court_picture(body.art_seed + key, w, h, body.court_frame, mark_colour, mark_key)
+    img.paste(picture, (int(round(x)) + inset, int(round(y + ch * 0.1))))
 
 
 def _back_pattern(pattern, rng, w, h, colour):
