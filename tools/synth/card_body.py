@@ -87,7 +87,7 @@ def _random_colours(rng, n):
 
 def _scribble(draw, rng, w, h, colours):
     """Random figure parts: filled blobs, ellipses, polylines, in several colours."""
-    for _ in range(int(rng.integers(4, 10))):
+    for _ in range(int(rng.integers(6, 14))):
         colour = colours[int(rng.integers(len(colours)))]
         kind = rng.integers(3)
         if kind == 0:
