@@ -265,7 +265,7 @@ class CardStyle:
         thin = [f for f in fonts if any(k in f[0] for k in THIN_SERIF_FACES)]
         if thin and rng.random() < 0.15:
             self.font = thin[rng.integers(len(thin))]
-            self.glyph_weight = int(rng.integers(-2, 2))
+            self.glyph_weight = int(rng.integers(-1, 2))
         elif rng.random() < 0.15:
             self.glyph_weight = int(rng.integers(-5, -2))  # thin strokes
         self.index_fill = INDEX_FILLS[int(rng.choice(len(INDEX_FILLS), p=INDEX_FILL_SHARES))]
@@ -405,15 +405,24 @@ def _fit_height(mask, height):
 MIN_THIN_STROKE = 0.05   # of the glyph's height: thinner strokes fade to nothing once drawn small
 
 
+def _pieces(ink):
+    return cv2.connectedComponents((ink > 127).astype(np.uint8))[0]
+
+
+def _keeps_shape(ink, plain):
+    """Thinning kept the glyph: its ink still spans the face's height and width, its strokes stay
+    visible at index sizes and no hairline broke (no more separate pieces than drawn)."""
+    return (ink.shape[0] >= 0.9 * plain.shape[0] and ink.shape[1] >= 0.5 * plain.shape[1]
+            and _stroke_width(ink) >= MIN_THIN_STROKE * ink.shape[0] and _pieces(ink) <= _pieces(plain))
+
+
 @functools.lru_cache(maxsize=4096)
 def _glyph(font_spec, size, text, squeeze, weight, shear, q_tail=-1):
-    """text_mask, thinned only as far as the glyph keeps its shape (its ink still spans the
-    face's height and width) and strokes that stay visible at index sizes."""
+    """text_mask, thinned only as far as the glyph keeps its shape."""
     plain = _rendered(font_spec, text, 0, shear, q_tail)
     for w in range(weight, 0):
         ink = _rendered(font_spec, text, w, shear, q_tail)
-        if (plain is not None and ink is not None and ink.shape[0] >= 0.9 * plain.shape[0]
-                and ink.shape[1] >= 0.5 * plain.shape[1] and _stroke_width(ink) >= MIN_THIN_STROKE * ink.shape[0]):
+        if plain is not None and ink is not None and _keeps_shape(ink, plain):
             return text_mask(font_spec, size, text, squeeze, w, shear, q_tail)
     return text_mask(font_spec, size, text, squeeze, max(0, weight), shear, q_tail)
 
