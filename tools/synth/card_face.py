@@ -419,6 +419,8 @@ def _keeps_shape(ink, plain):
 @functools.lru_cache(maxsize=4096)
 def _glyph(font_spec, size, text, squeeze, weight, shear, q_tail=-1):
     """text_mask, thinned only as far as the glyph keeps its shape."""
+    if weight >= 0:
+        return text_mask(font_spec, size, text, squeeze, weight, shear, q_tail)
     plain = _rendered(font_spec, text, 0, shear, q_tail)
     for w in range(weight, 0):
         ink = _rendered(font_spec, text, w, shear, q_tail)
