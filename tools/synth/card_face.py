@@ -7,8 +7,9 @@ import functools
 
 import cv2
 import numpy as np
-from PIL import Image, ImageDraw, ImageFilter
+from PIL import Image, ImageDraw
 
+from . import card_body
 from .fonts import load_font
 
 SUPERSAMPLE = 4
@@ -207,6 +208,16 @@ def paste_mask(img, mask, x, y, colour):
     return (x, y, mask.shape[1], mask.shape[0])
 
 
+# Regular (light) serif training faces whose thin strokes and hairline serifs real indexes show.
+THIN_SERIF_FACES = ("Caladea-Regular", "CharisSIL-Regular", "EBGaramond08-Regular", "Vollkorn-Regular",
+                    "RobotoSlab-Regular", "LibrisADFStd-Regular", "AccanthisADFStd-Regular",
+                    "BerenisADFPro-Regular", "TribunADFStd-Regular")
+INDEX_FILLS = ("solid", "outline", "gradient", "bevel")
+INDEX_FILL_SHARES = (0.6, 0.14, 0.13, 0.13)
+JOKER_MODES = ("upper", "mixed", "cjk")
+JOKER_MODE_SHARES = (0.35, 0.4, 0.25)
+
+
 class CardStyle:
     """How one client draws its cards; fixed within a frame."""
 
@@ -241,6 +252,30 @@ class CardStyle:
         grey = int(rng.integers(70, 125))
         self.small_joker_colour = (grey, grey, grey) if rng.random() < 0.4 else self.black
         self.picture_colour = tuple(int(v) for v in rng.integers(60, 220, 3))
+        # Full card art and index styles, drawn only for training, after every draw above, so
+        # that the held-out splits keep drawing exactly the frames they always drew.
+        self.body = None
+        if vary_glyphs:
+            self._vary_faces(rng, fonts)
+
+    def _vary_faces(self, rng, fonts):
+        self.body = card_body.BodyStyle(rng)
+        if rng.random() < 0.3:
+            self.glyph_ratio = rng.uniform(0.10, 0.13)    # small indexes
+        thin = [f for f in fonts if any(k in f[0] for k in THIN_SERIF_FACES)]
+        if thin and rng.random() < 0.15:
+            self.font = thin[rng.integers(len(thin))]
+            self.glyph_weight = int(rng.integers(-1, 2))
+        elif rng.random() < 0.15:
+            self.glyph_weight = int(rng.integers(-5, -2))  # thin strokes
+        self.index_fill = INDEX_FILLS[int(rng.choice(len(INDEX_FILLS), p=INDEX_FILL_SHARES))]
+        self.tall_j = rng.uniform(1.15, 1.3) if rng.random() < 0.3 else 1.0
+        self.narrow_ten = rng.random() < 0.25
+        if rng.random() < 0.3:
+            self.suit_ratio = rng.uniform(0.8, 1.2)       # large suit marks under the glyph
+        self.joker_mode = JOKER_MODES[int(rng.choice(len(JOKER_MODES), p=JOKER_MODE_SHARES))]
+        self.joker_picture = rng.random() < 0.7
+        self.joker_word = rng.random() < 0.5              # a word under the joker's picture
 
 
 def card_colour(label, style):
@@ -308,6 +343,8 @@ def draw_centre_art(img, draw, x, y, cw, ch, card, style):
 
 def draw_card(img, draw, x, y, cw, ch, card, style, rng, suit_right=False, full_face=False):
     """Draws one face-up card; returns the (x, y, w, h) box of its corner figure."""
+    if style.body is not None:
+        return draw_training_card(img, draw, x, y, cw, ch, card, style, suit_right, full_face)
     draw_card_body(img, draw, x, y, cw, ch, style)
     label, suit = card
     glyph_h = ch * style.glyph_ratio
@@ -351,3 +388,211 @@ def draw_card_back(img, draw, x, y, cw, ch, rng, colour):
     light = tuple(min(255, c + 50) for c in colour)
     for k in range(int(x + inset), int(x + cw - inset), step):
         draw.line([(k, y + inset), (min(x + cw - inset, k + step), y + ch - inset)], fill=light, width=1)
+
+
+# Training cards: full body art, the rotated index and varied index styles. The held-out splits
+# never come here (their style has no `body`), so they keep the exact frames of the code above.
+
+def _fit_height(mask, height):
+    """The mask scaled to `height` when the font's ink is off from it by more than 12%."""
+    factor = height / max(1, mask.shape[0])
+    if abs(factor - 1) <= 0.12:
+        return mask
+    w = max(1, int(round(mask.shape[1] * factor)))
+    return np.asarray(Image.fromarray(mask).resize((w, max(1, int(height))), Image.BILINEAR))
+
+
+MIN_THIN_STROKE = 0.05   # of the glyph's height: thinner strokes fade to nothing once drawn small
+
+
+def _pieces(ink):
+    return cv2.connectedComponents((ink > 127).astype(np.uint8))[0]
+
+
+def _keeps_shape(ink, plain):
+    """Thinning kept the glyph: its ink still spans the face's height and width, its strokes stay
+    visible at index sizes and no hairline broke (no more separate pieces than drawn)."""
+    return (ink.shape[0] >= 0.9 * plain.shape[0] and ink.shape[1] >= 0.5 * plain.shape[1]
+            and _stroke_width(ink) >= MIN_THIN_STROKE * ink.shape[0] and _pieces(ink) <= _pieces(plain))
+
+
+@functools.lru_cache(maxsize=4096)
+def _glyph(font_spec, size, text, squeeze, weight, shear, q_tail=-1):
+    """text_mask, thinned only as far as the glyph keeps its shape."""
+    if weight >= 0:
+        return text_mask(font_spec, size, text, squeeze, weight, shear, q_tail)
+    plain = _rendered(font_spec, text, 0, shear, q_tail)
+    for w in range(weight, 0):
+        ink = _rendered(font_spec, text, w, shear, q_tail)
+        if plain is not None and ink is not None and _keeps_shape(ink, plain):
+            return text_mask(font_spec, size, text, squeeze, w, shear, q_tail)
+    return text_mask(font_spec, size, text, squeeze, max(0, weight), shear, q_tail)
+
+
+@functools.lru_cache(maxsize=1024)
+def _narrow_ten(font_spec, size, squeeze, weight, shear):
+    """A narrow "10" with a thin "1", as condensed index faces draw it."""
+    one = _glyph(font_spec, size, "1", round(squeeze * 0.6, 3), min(weight, 0) - 3, shear)
+    zero = _glyph(font_spec, size, "0", round(squeeze * 0.85, 3), weight, shear)
+    h = max(one.shape[0], zero.shape[0])
+    gap = max(1, int(h * 0.05))
+    out = np.zeros((h, one.shape[1] + gap + zero.shape[1]), np.uint8)
+    out[h - one.shape[0]:, :one.shape[1]] = one
+    out[h - zero.shape[0]:, one.shape[1] + gap:] = zero
+    return out
+
+
+def _shifted(mask, d):
+    out = np.zeros_like(mask)
+    out[d:, d:] = mask[:-d, :-d]
+    return out
+
+
+def _toned(colour, k):
+    """`colour` lightened towards white (k > 0) or darkened (k < 0) by the share |k|."""
+    return tuple(int(c + (255 - c) * k) if k > 0 else int(c * (1 + k)) for c in colour)
+
+
+def paste_filled(img, mask, x, y, colour, fill):
+    """Paints the mask solid, as an outline, with a vertical gradient or bevelled; returns the
+    box of the mask itself (a bevel's shadow is not part of the figure)."""
+    if fill == "outline" and min(mask.shape) >= 5:
+        k = max(1, int(round(mask.shape[0] * 0.07)))
+        ring = cv2.subtract(mask, cv2.erode(mask, np.ones((2 * k + 1, 2 * k + 1), np.uint8)))
+        return paste_mask(img, ring, x, y, colour)
+    if fill == "gradient":
+        t = np.linspace(0, 1, mask.shape[0], dtype=np.float32)[:, None, None]
+        top, bottom = np.float32(_toned(colour, 0.45)), np.float32(_toned(colour, -0.35))
+        arr = np.broadcast_to(top * (1 - t) + bottom * t, mask.shape + (3,)).astype(np.uint8)
+        x, y = int(round(x)), int(round(y))
+        img.paste(Image.fromarray(np.ascontiguousarray(arr)), (x, y), Image.fromarray(mask))
+        return (x, y, mask.shape[1], mask.shape[0])
+    if fill == "bevel" and min(mask.shape) >= 4:
+        d = max(1, int(round(mask.shape[0] * 0.05)))
+        paste_mask(img, mask, x + d, y + d, _toned(colour, -0.5))
+        box = paste_mask(img, mask, x, y, colour)
+        paste_mask(img, cv2.subtract(mask, _shifted(mask, d)), x, y, _toned(colour, 0.5))
+        return box
+    return paste_mask(img, mask, x, y, colour)
+
+
+def _index_pieces(rank, suit, glyph_h, style, suit_right):
+    """The rank glyph and its suit mark as (mask, dx, dy) from the corner's top left."""
+    squeeze = round(style.squeeze_all * (style.squeeze_ten if rank == "10" else 1.0), 3)
+    size = int(glyph_h * 1.35)
+    if rank == "10" and style.narrow_ten:
+        mask = _narrow_ten(style.font, size, squeeze, style.glyph_weight, style.glyph_shear)
+    else:
+        q_tail = style.q_tail if rank == "Q" else -1
+        mask = _glyph(style.font, size, rank, squeeze, style.glyph_weight, style.glyph_shear, q_tail)
+    mask = _fit_height(mask, glyph_h)
+    if rank == "J" and style.tall_j > 1:   # some faces' J is taller and drops below the line
+        h = max(1, int(glyph_h * style.tall_j))
+        mask = np.asarray(Image.fromarray(mask).resize((max(1, int(mask.shape[1] * 1.05)), h), Image.BILINEAR))
+    sm = suit_mask(suit, int(glyph_h * style.suit_ratio), style.suit_from_font)
+    h, w = mask.shape
+    if suit_right:
+        at = (w + w * style.suit_gap * 0.5 + 1, h / 2 - sm.shape[0] / 2)
+    else:
+        at = (w / 2 - sm.shape[1] / 2, h + h * style.suit_gap + 1)
+    return [(mask, 0, 0), (sm, int(round(at[0])), int(round(at[1])))], 1
+
+
+def _joker_pieces(glyph_h, label, style):
+    """The joker's vertical word: upper case, "Joker" with a rank-tall first letter, or 大王/小王."""
+    weight, shear = style.glyph_weight, style.glyph_shear
+    if style.joker_mode == "cjk":
+        font = (style.font if style.font[0].endswith(".ttc") else
+                ("/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc", 2))
+        letter_h = glyph_h * 0.8
+        masks = [_glyph(font, int(letter_h), c, 1.0, weight, shear) for c in ("大王" if label == "D" else "小王")]
+    elif style.joker_mode == "mixed":
+        letter_h = glyph_h * style.joker_letter_ratio * 1.4
+        first = _fit_height(_glyph(style.font, int(glyph_h * 1.35), "J", 1.0, weight, shear), glyph_h)
+        masks = [first] + [_glyph(style.font, int(letter_h * 1.3), c, 1.0, weight, shear) for c in "oker"]
+    else:
+        letter_h = glyph_h * style.joker_letter_ratio * 1.4
+        masks = [_glyph(style.font, int(letter_h), c, 1.0, weight, shear) for c in "JOKER"]
+    col_w = max(m.shape[1] for m in masks)
+    gap = max(1, int(letter_h * 0.12))
+    pieces, dy = [], 0
+    for m in masks:
+        pieces.append((m, int(round((col_w - m.shape[1]) / 2)), dy))
+        dy += m.shape[0] + gap
+    return pieces, len(pieces)
+
+
+def _union(boxes):
+    x1 = min(b[0] for b in boxes)
+    y1 = min(b[1] for b in boxes)
+    return (x1, y1, max(b[0] + b[2] for b in boxes) - x1, max(b[1] + b[3] for b in boxes) - y1)
+
+
+def _corner_composite(pieces):
+    """All corner pieces in one mask, to be turned 180 degrees for the bottom-right index."""
+    x1, y1, w, h = _union([(dx, dy, m.shape[1], m.shape[0]) for m, dx, dy in pieces])
+    out = np.zeros((h, w), np.uint8)
+    for m, dx, dy in pieces:
+        part = out[dy - y1:dy - y1 + m.shape[0], dx - x1:dx - x1 + m.shape[1]]
+        np.maximum(part, m, out=part)
+    return out, x1, y1
+
+
+def _court_mark(rank, suit, ch, style):
+    """The small letter and suit mark some court pictures carry inside."""
+    size = max(4, int(ch * 0.07))
+    letter = text_mask(style.font, int(size * 1.35), rank, 1.0, style.glyph_weight)
+    sm = suit_mask(suit, size, style.suit_from_font)
+    h = max(letter.shape[0], sm.shape[0])
+    out = np.zeros((h, letter.shape[1] + 1 + sm.shape[1]), np.uint8)
+    out[:letter.shape[0], :letter.shape[1]] = letter
+    out[:sm.shape[0], letter.shape[1] + 1:] = sm
+    return out
+
+
+def _draw_body_art(img, x, y, cw, ch, card, style, corner_right):
+    label, suit = card
+    body = style.body
+    colour = card_colour(label, style)
+    if label in ("D", "X"):
+        if style.joker_picture:
+            card_body.draw_picture(img, x, y, cw, ch, corner_right, body, 100 + (label == "X"))
+            if style.joker_word and ch >= 40:
+                word = text_mask(style.font, max(4, int(ch * 0.1)), "JOKER", 1.0, style.glyph_weight)
+                paste_mask(img, word, x + (cw - word.shape[1]) / 2, y + ch * 0.78, colour)
+        return
+    rank = label[1:]
+    if rank in ("J", "Q", "K"):
+        mark = _court_mark(rank, suit, ch, style) if body.court_mark else None
+        card_body.draw_picture(img, x, y, cw, ch, corner_right, body, "JQK".index(rank) + 4 * (suit in RED_SUITS),
+                               mark, colour)
+        return
+    card_body.draw_pips(img, x, y, cw, ch, rank, lambda s: suit_mask(suit, s, style.suit_from_font), colour,
+                        corner_right, body, paste_mask)
+
+
+def draw_training_card(img, draw, x, y, cw, ch, card, style, suit_right, full_face):
+    """A training card: shaded face, body art, styled index and the index turned 180 degrees in the
+    bottom-right corner; returns the box of the top-left corner figure (the only labelled part)."""
+    body = style.body
+    draw_card_body(img, draw, x, y, cw, ch, style)
+    if body.gradient >= 0:
+        card_body.draw_shaded_face(img, x, y, cw, ch, int(max(2, style.radius * cw)), style.face, body)
+    label, suit = card
+    glyph_h = ch * style.glyph_ratio
+    gx, gy = int(round(x + cw * style.margin_x)), int(round(y + ch * style.margin_y))
+    if label in ("D", "X"):
+        pieces, labelled = _joker_pieces(glyph_h, label, style)
+    else:
+        pieces, labelled = _index_pieces(label[1:], suit, glyph_h, style, suit_right)
+    corner_right = gx + max(dx + m.shape[1] for m, dx, _ in pieces)
+    if full_face:
+        _draw_body_art(img, x, y, cw, ch, card, style, corner_right)
+    colour = card_colour(label, style)
+    boxes = [paste_filled(img, m, gx + dx, gy + dy, colour, style.index_fill) for m, dx, dy in pieces]
+    if body.rotated_index:
+        composite, ox, oy = _corner_composite(pieces)
+        rx = x + cw - (gx + ox - x) - composite.shape[1]
+        ry = y + ch - (gy + oy - y) - composite.shape[0]
+        paste_filled(img, np.ascontiguousarray(composite[::-1, ::-1]), rx, ry, colour, style.index_fill)
+    return _union(boxes[:labelled])

@@ -9,6 +9,7 @@ import numpy as np
 from PIL import ImageDraw
 
 from . import background
+from .card_body import draw_picture_back
 from .card_face import (BLACK_SUITS, RED_SUITS, CardStyle, draw_card, draw_card_back, text_mask)
 from .fonts import font_pool, is_heldout
 from .labels import CARD_LABELS, RANKS
@@ -92,7 +93,8 @@ class SceneBuilder:
         for i, card in enumerate(cards):
             x = x0 + i * dx
             y = y0 + i * dy - (ch * 0.15 if raised is not None and raised[i] else 0)
-            full_face = i == len(cards) - 1 or abs(dx) >= cw
+            full_face = (i == len(cards) - 1 or abs(dx) >= cw
+                         or (self.style.body is not None and self.style.body.every_card))
             box = draw_card(self.image, self.draw, x, y, cw, ch, card, self.style, self.rng,
                             suit_right=suit_right, full_face=full_face)
             self.cards.append(((x, y, x + cw, y + ch), (card[0], box, card[1] or "", suit_right)))
@@ -103,7 +105,10 @@ class SceneBuilder:
         colour = tuple(int(v) for v in self.rng.integers(30, 200, 3))
         for i in range(n):
             x, y = x0 + i * dx, y0 + i * dy
-            draw_card_back(self.image, self.draw, x, y, cw, ch, self.rng, colour)
+            if self.style.body is not None:
+                draw_picture_back(self.image, self.draw, x, y, cw, ch, colour, self.style.body)
+            else:
+                draw_card_back(self.image, self.draw, x, y, cw, ch, self.rng, colour)
             self.cards.append(((x, y, x + cw, y + ch), None))
 
     def labels(self):
