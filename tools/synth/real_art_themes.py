@@ -6,9 +6,10 @@ GNOME = "/usr/share/aisleriot/cards/"
 KDE = "/usr/share/carddecks/"
 
 
-def _gnome(name):
+def _gnome(name, jokers=True):
+    """`jokers`: whether the theme's jokers carry a corner figure (those without one are not used)."""
     return {"package": "gnome-cards-data", "file": GNOME + name + ".svgz", "naming": "suit_rank",
-            "jokers": {"D": "joker_red", "X": "joker_black"}, "back": "back"}
+            "jokers": {"D": "joker_red", "X": "joker_black"} if jokers else {}, "back": "back"}
 
 
 def _kde(folder, file, jokers):
@@ -18,18 +19,21 @@ def _kde(folder, file, jokers):
 
 THEMES = {
     "atlasnye": _gnome("atlasnye"),
-    "bellot": _gnome("bellot"),
-    "dondorf": _gnome("dondorf"),
-    "neoclassical": _gnome("neoclassical"),
-    "orell": _gnome("orell"),
-    "paris": _gnome("paris"),
-    "plastic": _gnome("plastic"),
-    "simplistic": _gnome("simplistic"),
-    "tigullio": _gnome("tigullio"),
+    "bellot": _gnome("bellot", jokers=False),
+    "dondorf": _gnome("dondorf", jokers=False),
+    "neoclassical": _gnome("neoclassical", jokers=False),
+    "orell": _gnome("orell", jokers=False),
+    "paris": _gnome("paris", jokers=False),
+    "plastic": _gnome("plastic", jokers=False),
+    "simplistic": _gnome("simplistic", jokers=False),
+    "tigullio": _gnome("tigullio", jokers=False),
     "ancient-egyptians": _kde("svg-ancient-egyptians", "Ancient_Egyptians.svgz", {}),
-    "kde-dondorf": _kde("svg-dondorf", "dondorf.svgz", {"D": "joker"}),
+    "kde-dondorf": _kde("svg-dondorf", "dondorf.svgz", {}),
     "gm-paris": _kde("svg-gm-paris", "paris.svgz", {}),
     "penguins": _kde("svg-penguins", "penguins.svgz", {}),
     "tigullio-international": _kde("svg-tigullio-international", "tigullio-international.svgz",
-                                   {"D": "red_jocker", "X": "black_jocker"}),
+                                   {}),
 }
+
+# Drawn only by the "realart" split, never in training (chosen in tools/README.md).
+HELDOUT_THEMES = ("ancient-egyptians", "neoclassical", "penguins")
