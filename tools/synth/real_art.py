@@ -42,6 +42,16 @@ def _load_rgba(path):
     return cv2.cvtColor(img, cv2.COLOR_BGRA2RGBA)
 
 
+def _levels(picture):
+    """The picture at full, half and quarter size: most cards are drawn far smaller than the
+    rendered 360 pixels, and area-averaging from the nearest larger level is several times cheaper."""
+    out = [picture]
+    while out[-1].shape[0] >= 160:
+        p = out[-1]
+        out.append(cv2.resize(p, (max(1, p.shape[1] // 2), max(1, p.shape[0] // 2)), interpolation=cv2.INTER_AREA))
+    return out
+
+
 class RealDeck:
     """One theme's pictures and figure boxes, with what SceneBuilder asks of a card style."""
 
@@ -53,10 +63,10 @@ class RealDeck:
         folder = os.path.join(art_dir, theme)
         if not os.path.isdir(folder):
             raise FileNotFoundError(f"{folder} missing; render the card art with: {RENDER_COMMAND}")
-        self.pictures = {name: _load_rgba(os.path.join(folder, name + ".png")) for name in self.boxes}
-        self.back = _load_rgba(os.path.join(folder, "back.png"))
+        self.pictures = {name: _levels(_load_rgba(os.path.join(folder, name + ".png"))) for name in self.boxes}
+        self.back = _levels(_load_rgba(os.path.join(folder, "back.png")))
         ranks = [b for name, b in self.boxes.items() if name not in ("D", "X")]
-        self.aspect = float(np.median([p.shape[0] / p.shape[1] for p in self.pictures.values()]))
+        self.aspect = float(np.median([p[0].shape[0] / p[0].shape[1] for p in self.pictures.values()]))
         self.glyph_ratio = float(np.median([b[3] for b in ranks]))
         self.margin_x = float(np.median([b[0] for b in ranks]))
         self.margin_y = float(np.median([b[1] for b in ranks]))
@@ -80,20 +90,21 @@ class RealDeck:
         The art keeps its suit mark under the rank, so `suit_right` changes nothing."""
         return cw * (self.index_right + 0.05)
 
-    def _resized(self, key, picture, w, h):
+    def _resized(self, key, levels, w, h):
         """Rows repeat sizes, so each card is resized once per size."""
         k = (key, w, h)
         if k not in self._sized:
             if len(self._sized) > 512:
                 self._sized.clear()
-            small = cv2.resize(picture, (w, h), interpolation=cv2.INTER_AREA)
+            source = next(p for p in reversed(levels) if p.shape[0] >= h or p is levels[0])
+            small = cv2.resize(source, (w, h), interpolation=cv2.INTER_AREA)
             self._sized[k] = (Image.fromarray(np.ascontiguousarray(small[..., :3])),
                               Image.fromarray(np.ascontiguousarray(small[..., 3])))
         return self._sized[k]
 
-    def _paste(self, img, key, picture, x, y, cw, ch):
+    def _paste(self, img, key, levels, x, y, cw, ch):
         w, h = max(1, int(round(cw))), max(1, int(round(ch)))
-        rgb, alpha = self._resized(key, picture, w, h)
+        rgb, alpha = self._resized(key, levels, w, h)
         img.paste(rgb, (int(round(x)), int(round(y))), alpha)
 
     def draw_card(self, img, draw, x, y, cw, ch, card, rng, suit_right=False, full_face=True):
