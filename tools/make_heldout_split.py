@@ -2,7 +2,7 @@
 """Writes the held-out evaluation split: fonts and backgrounds that training never sees.
 
     /usr/bin/python3 tools/make_heldout_split.py --out build/heldout [--count 300] [--seed 20261231]
-        [--faces heldout|heldout2]
+        [--faces heldout|heldout2|realart]
 
 Makes three folders, one per detector route: full_fallback/ (whole frames), packed_320/ and
 packed_640/ (packed canvases as the engine builds them). Each frame is NAME.png with NAME.json
@@ -13,7 +13,8 @@ it is neither required nor counted as wrong. "suit" is the card's corner mark ("
 "\u2663"; absent for jokers) and "dealer_hand": true marks a card whose mark sits right of the glyph.
 
 --faces heldout2 draws the second held-out face set instead (synth/fonts.py), on the same
-held-out backgrounds and layouts.
+held-out backgrounds and layouts. --faces realart draws real card art of the held-out themes
+(synth/real_art_themes.py; render it first with tools/render_card_art.py) on those backgrounds.
 """
 import argparse
 import json
@@ -59,7 +60,7 @@ def main():
     ap.add_argument("--out", default="build/heldout")
     ap.add_argument("--count", type=int, default=300, help="frames per route")
     ap.add_argument("--seed", type=int, default=20261231)
-    ap.add_argument("--faces", choices=HELDOUT_SPLITS, default="heldout", help="held-out face set")
+    ap.add_argument("--faces", choices=HELDOUT_SPLITS, default="heldout", help="held-out face set, or the held-out real card themes")
     args = ap.parse_args()
     rng = np.random.default_rng(args.seed)
     counts = {r: 0 for r in ROUTES}

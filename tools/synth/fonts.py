@@ -80,7 +80,9 @@ SECOND_HELDOUT_FONTS = [
     ("/usr/share/fonts/truetype/karla/Karla-Bold.otf", 0),
 ]
 
-HELDOUT_POOLS = {"heldout": HELDOUT_FONTS, "heldout2": SECOND_HELDOUT_FONTS}
+# "realart" draws the held-out real card themes (real_art.py) on the held-out backgrounds; the
+# cards it still generates (none but backs) take the first held-out faces.
+HELDOUT_POOLS = {"heldout": HELDOUT_FONTS, "heldout2": SECOND_HELDOUT_FONTS, "realart": HELDOUT_FONTS}
 HELDOUT_SPLITS = tuple(HELDOUT_POOLS)
 
 

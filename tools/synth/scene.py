@@ -13,11 +13,14 @@ from .card_body import draw_picture_back
 from .card_face import (BLACK_SUITS, RED_SUITS, CardStyle, draw_card, draw_card_back, text_mask)
 from .fonts import font_pool, is_heldout
 from .labels import CARD_LABELS, RANKS
+from .real_art import HELDOUT_THEMES, TRAINING_THEMES, real_deck
 
 FRAME_SIZES = [(1920, 1080), (1600, 900), (1280, 720), (1366, 768), (2560, 1440), (1440, 1080),
                (1024, 768), (1920, 1200)]
 FULL_VISIBLE = 0.92   # a corner figure at least this visible is labelled
 HIDDEN = 0.25         # at most this visible: not labelled; in between: ignored in training and scoring
+REAL_ART_SHARE = 0.4  # of the training frames drawn with a real card theme
+TRAINING_SPLITS = ("train", "train_more")
 
 
 @dataclass
@@ -65,6 +68,16 @@ def sorted_hand(rng, n):
     return cards
 
 
+def pick_real_deck(split, rng):
+    """The real theme of this frame's cards, or None for generated faces. Other splits draw no
+    random number here, so that they keep drawing the frames they always drew."""
+    if split == "realart":
+        return real_deck(HELDOUT_THEMES[rng.integers(len(HELDOUT_THEMES))])
+    if split in TRAINING_SPLITS and rng.random() < REAL_ART_SHARE:
+        return real_deck(TRAINING_THEMES[rng.integers(len(TRAINING_THEMES))])
+    return None
+
+
 class SceneBuilder:
     def __init__(self, w, h, rng, split):
         self.w, self.h, self.rng, self.split = w, h, rng, split
@@ -73,11 +86,16 @@ class SceneBuilder:
             background.draw_clutter(self.image, rng)
         self.draw = ImageDraw.Draw(self.image)
         self.style = CardStyle(rng, font_pool(split), vary_glyphs=not is_heldout(split))
+        self.deck = pick_real_deck(split, rng)
+        self.real_backs = self.deck is not None and rng.random() < 0.5
+        self.aspect = self.deck.aspect if self.deck is not None else self.style.aspect
         self.cards = []        # (rect, (label, corner box, suit, suit right) or None) in drawing order
         self.regions = []
 
     def min_step(self, cw, ch, suit_right=False):
         """Smallest horizontal offset that leaves the widest corner figure ("10") uncovered."""
+        if self.deck is not None:
+            return self.deck.min_step(cw, ch, suit_right)
         glyph_h = ch * self.style.glyph_ratio
         ten = text_mask(self.style.font, int(glyph_h * 1.35), "10",
                         round(self.style.squeeze_all * self.style.squeeze_ten, 3), self.style.glyph_weight,
@@ -95,8 +113,13 @@ class SceneBuilder:
             y = y0 + i * dy - (ch * 0.15 if raised is not None and raised[i] else 0)
             full_face = (i == len(cards) - 1 or abs(dx) >= cw
                          or (self.style.body is not None and self.style.body.every_card))
-            box = draw_card(self.image, self.draw, x, y, cw, ch, card, self.style, self.rng,
-                            suit_right=suit_right, full_face=full_face)
+            if self.deck is not None:
+                card = self.deck.playable(card, self.rng)
+                box = self.deck.draw_card(self.image, self.draw, x, y, cw, ch, card, self.rng,
+                                          suit_right=suit_right, full_face=full_face)
+            else:
+                box = draw_card(self.image, self.draw, x, y, cw, ch, card, self.style, self.rng,
+                                suit_right=suit_right, full_face=full_face)
             self.cards.append(((x, y, x + cw, y + ch), (card[0], box, card[1] or "", suit_right)))
             x1, y1, x2, y2 = min(x1, x), min(y1, y), max(x2, x + cw), max(y2, y + ch)
         self.regions.append(Region(int(x1), int(y1), int(np.ceil(x2)), int(np.ceil(y2)), area_type, probe))
@@ -105,7 +128,9 @@ class SceneBuilder:
         colour = tuple(int(v) for v in self.rng.integers(30, 200, 3))
         for i in range(n):
             x, y = x0 + i * dx, y0 + i * dy
-            if self.style.body is not None:
+            if self.real_backs:
+                self.deck.draw_back(self.image, self.draw, x, y, cw, ch, self.rng)
+            elif self.style.body is not None:
                 draw_picture_back(self.image, self.draw, x, y, cw, ch, colour, self.style.body)
             else:
                 draw_card_back(self.image, self.draw, x, y, cw, ch, self.rng, colour)
@@ -137,7 +162,7 @@ class SceneBuilder:
 def _hand(sb, seat_count):
     rng, w, h = sb.rng, sb.w, sb.h
     ch = h * rng.uniform(0.15, 0.25)
-    cw = ch / sb.style.aspect
+    cw = ch / sb.aspect
     step_min = sb.min_step(cw, ch)
     dx = max(step_min, cw * rng.uniform(0.22, 0.5))
     n = int(rng.integers(5, 28))
@@ -166,7 +191,7 @@ def _seat_anchors(sb, seats, hand_top):
 def _play_rows(sb, seats, hand_top):
     rng = sb.rng
     ch = sb.h * rng.uniform(0.09, 0.15)
-    cw = ch / sb.style.aspect
+    cw = ch / sb.aspect
     step_min = sb.min_step(cw, ch)
     for ax, ay in _seat_anchors(sb, seats, hand_top):
         if rng.random() < 0.25:
@@ -182,7 +207,7 @@ def _play_rows(sb, seats, hand_top):
 def _show_rows(sb):
     rng = sb.rng
     ch = sb.h * rng.uniform(0.08, 0.13)
-    cw = ch / sb.style.aspect
+    cw = ch / sb.aspect
     dx = max(sb.min_step(cw, ch), cw * rng.uniform(0.25, 0.45))
     rows = 1 if rng.random() < 0.6 else 2
     left = rng.random() < 0.5
@@ -198,7 +223,7 @@ def _show_rows(sb):
 def _bottom_cards(sb):
     rng = sb.rng
     ch = sb.h * rng.uniform(0.07, 0.12)
-    cw = ch / sb.style.aspect
+    cw = ch / sb.aspect
     n = int(rng.choice([3, 3, 4, 6, 8]))
     dx = cw * rng.uniform(1.05, 1.3) if rng.random() < 0.5 else max(sb.min_step(cw, ch), cw * 0.45)
     total = (n - 1) * dx + cw
@@ -210,7 +235,7 @@ def _dealer_hand(sb):
     """Columns of same-rank cards stacked downwards; the suit sits right of the rank glyph."""
     rng = sb.rng
     ch = sb.h * rng.uniform(0.13, 0.2)
-    cw = ch / sb.style.aspect
+    cw = ch / sb.aspect
     glyph_h = ch * sb.style.glyph_ratio
     dx = max(sb.min_step(cw, ch, suit_right=True), cw * rng.uniform(0.5, 0.75))
     dy = ch * sb.style.margin_y + glyph_h * 1.25 + ch * 0.04
@@ -248,9 +273,12 @@ def render_frame(rng, split, size=None):
     sb = SceneBuilder(w, h, rng, split)
     seats = int(rng.integers(2, 7))
     _opponent_backs(sb)
-    if rng.random() < 0.25:
+    # Real art keeps its suit mark under the rank, so it never fills the dealer's hand, whose
+    # stacked cards show only the rank row with the mark beside it.
+    dealer = rng.random() < 0.25
+    if dealer and sb.deck is None:
         hand_top = _dealer_hand(sb)
-    elif rng.random() < 0.92:
+    elif dealer or rng.random() < 0.92:
         hand_top = _hand(sb, seats)
     else:
         hand_top = h * 0.8
