@@ -22,7 +22,7 @@ import cv2
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from synth.capture import letterbox, letterbox_geometry  # noqa: E402
+from synth.capture import letterbox  # noqa: E402
 from synth.labels import CARD_LABELS  # noqa: E402
 
 ROUTE_MODELS = {"packed_320": ("packed-320.onnx", 320, 320), "packed_640": ("packed-640.onnx", 640, 640),

@@ -6,7 +6,8 @@
 tests/data/cards/ gets packed_320.png, packed_640.png and full_fallback.jpg (1280 x 720; JPEG keeps
 it small), each with its JSON labels (the held-out split's format), and card_RA.png (one red ace card that the
 end-to-end tests draw on their tables), made with held-out fonts and backgrounds from fixed
-seeds. With --models the first seed whose frame the route model reads exactly right is kept, so
+seeds, and real_art_packed_320.png: a packed canvas of cards of one real training theme (the
+card art rendered by tools/render_card_art.py) on a held-out background. With --models the first seed whose frame the route model reads exactly right is kept, so
 that the test checks that the embedded models load and find the expected cards, not the models'
 error rate (tools/eval_detector.py and tools/eval-detector measure that).
 """
@@ -29,9 +30,15 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "tests", "data", "cards")
 
 
-def candidate(route, seed):
+REAL_ART_THEME = "tigullio"
+# The committed picture of each route: the route's model and the picture's name.
+PICTURES = (("packed_320", "packed_320"), ("packed_640", "packed_640"), ("full_fallback", "full_fallback"),
+            ("packed_320", "real_art_packed_320"))
+
+
+def candidate(route, seed, theme=None):
     rng = np.random.default_rng([seed, 17])
-    frame = render_frame(rng, "heldout", (1280, 720))
+    frame = render_frame(rng, "heldout", (1280, 720), theme)
     rgb = degrade(np.asarray(frame.image), rng)
     if route == "full_fallback":
         return rgb, frame.labels, letterbox_geometry(1280, 720, *FULL_INPUT)[0]
@@ -75,25 +82,26 @@ def main():
     args = ap.parse_args()
     os.makedirs(OUT, exist_ok=True)
     write_single_card()
-    for route in ("packed_320", "packed_640", "full_fallback"):
+    for route, name in PICTURES:
+        theme = REAL_ART_THEME if name.startswith("real_art") else None
         for seed in range(args.seed, args.seed + 200):
-            made = candidate(route, seed)
+            made = candidate(route, seed, theme)
             if made is None:
                 continue
             rgb, labels, scale = made
             extension = ".jpg" if route == "full_fallback" else ".png"
-            write_sample(OUT, route, rgb, labels, scale, extension)
+            write_sample(OUT, name, rgb, labels, scale, extension)
             if extension == ".jpg":   # the test reads the decoded JPEG, so judge that
-                rgb = cv2.cvtColor(cv2.imread(os.path.join(OUT, route + extension)), cv2.COLOR_BGR2RGB)
-            with open(os.path.join(OUT, route + ".json")) as f:
+                rgb = cv2.cvtColor(cv2.imread(os.path.join(OUT, name + extension)), cv2.COLOR_BGR2RGB)
+            with open(os.path.join(OUT, name + ".json")) as f:
                 written = json.load(f)
             if sum(1 for l in written if not l.get("ignore")) < 3:
                 continue
             if args.models is None or reads_exactly(route, rgb, written, args.models):
-                print(f"{route}: seed {seed}, {len(written)} labels")
+                print(f"{name}: seed {seed}, {len(written)} labels")
                 break
         else:
-            sys.exit(f"{route}: no frame read exactly in 200 seeds")
+            sys.exit(f"{name}: no frame read exactly in 200 seeds")
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ from . import background
 from .card_body import draw_picture_back
 from .card_face import (BLACK_SUITS, RED_SUITS, CardStyle, draw_card, draw_card_back, text_mask)
 from .fonts import font_pool, is_heldout
-from .labels import CARD_LABELS, RANKS
+from .labels import CARD_LABELS
 from .real_art import HELDOUT_THEMES, TRAINING_THEMES, real_deck
 
 FRAME_SIZES = [(1920, 1080), (1600, 900), (1280, 720), (1366, 768), (2560, 1440), (1440, 1080),
@@ -68,9 +68,12 @@ def sorted_hand(rng, n):
     return cards
 
 
-def pick_real_deck(split, rng):
+def pick_real_deck(split, rng, theme=None):
     """The real theme of this frame's cards, or None for generated faces. Other splits draw no
-    random number here, so that they keep drawing the frames they always drew."""
+    random number here, so that they keep drawing the frames they always drew. A named theme is
+    drawn as it is (the committed test pictures use one)."""
+    if theme is not None:
+        return real_deck(theme)
     if split == "realart":
         return real_deck(HELDOUT_THEMES[rng.integers(len(HELDOUT_THEMES))])
     if split in TRAINING_SPLITS and rng.random() < REAL_ART_SHARE:
@@ -79,14 +82,14 @@ def pick_real_deck(split, rng):
 
 
 class SceneBuilder:
-    def __init__(self, w, h, rng, split):
+    def __init__(self, w, h, rng, split, theme=None):
         self.w, self.h, self.rng, self.split = w, h, rng, split
         self.image = background.draw_background(w, h, rng, split)
         if rng.random() < 0.85:
             background.draw_clutter(self.image, rng)
         self.draw = ImageDraw.Draw(self.image)
         self.style = CardStyle(rng, font_pool(split), vary_glyphs=not is_heldout(split))
-        self.deck = pick_real_deck(split, rng)
+        self.deck = pick_real_deck(split, rng, theme)
         self.real_backs = self.deck is not None and rng.random() < 0.5
         self.aspect = self.deck.aspect if self.deck is not None else self.style.aspect
         self.cards = []        # (rect, (label, corner box, suit, suit right) or None) in drawing order
@@ -177,7 +180,7 @@ def _hand(sb, seat_count):
 
 
 def _seat_anchors(sb, seats, hand_top):
-    w, h = sb.w, sb.h
+    h = sb.h
     anchors = [(0.5, hand_top / h - 0.2)]
     if seats >= 2:
         anchors += [(0.78, 0.38), (0.22, 0.38)] if seats >= 3 else [(0.5, 0.2)]
@@ -244,7 +247,6 @@ def _dealer_hand(sb):
     total = (cols - 1) * dx + cw
     x0 = (sb.w - total) / 2
     y_bottom = sb.h - ch * rng.uniform(0.55, 1.0)
-    x1, y1, x2 = 1e9, 1e9, -1e9
     start = len(sb.regions)
     for c in range(cols):
         k = int(rng.integers(1, 5))
@@ -268,9 +270,10 @@ def _opponent_backs(sb):
                      rng.uniform(0.0, 0.2) * cw, rng.uniform(0.05, 0.2) * ch)
 
 
-def render_frame(rng, split, size=None):
+def render_frame(rng, split, size=None, theme=None):
+    """One frame of `split`; `theme` names a real card theme to draw its cards with."""
     w, h = size if size is not None else FRAME_SIZES[rng.integers(len(FRAME_SIZES))]
-    sb = SceneBuilder(w, h, rng, split)
+    sb = SceneBuilder(w, h, rng, split, theme)
     seats = int(rng.integers(2, 7))
     _opponent_backs(sb)
     # Real art keeps its suit mark under the rank, so it never fills the dealer's hand, whose

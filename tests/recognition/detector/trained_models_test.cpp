@@ -1,7 +1,7 @@
 // The trained models embedded in the program find the cards of generated frames
 // (tests/data/cards, written by tools/make_detector_test_frames.py with held-out fonts and
-// backgrounds): every labelled corner figure comes back with its class at IoU >= 0.5, and
-// nothing else does.
+// backgrounds) and of a packed canvas of real card art: every labelled corner figure comes back
+// with its class at IoU >= 0.5, and nothing else does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,7 +69,9 @@ TEST(TrainedModels, EveryRouteFindsTheCardsOfAGeneratedFrame) {
     const char* picture;
   } cases[] = {{ModelRouteKind::Packed320, "packed_320.png"},
                {ModelRouteKind::Packed640, "packed_640.png"},
-               {ModelRouteKind::FullFallback, "full_fallback.jpg"}};
+               {ModelRouteKind::FullFallback, "full_fallback.jpg"},
+               // cards of a real card theme the models were trained on
+               {ModelRouteKind::Packed320, "real_art_packed_320.png"}};
   const std::string dir = std::string(TALLYRIG_TEST_DATA_DIR) + "/cards/";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.picture);
