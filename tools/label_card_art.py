@@ -23,6 +23,9 @@ from synth.real_art import BOXES_FILE, CARD_NAMES  # noqa: E402
 from synth.real_art_themes import THEMES  # noqa: E402
 
 SEARCH_W = 0.24        # of the card width: the index sits inside this corner
+# Themes whose index runs wider: the ancient-egyptians "10" sets its nought far right of the 1,
+# past the usual corner, where the search would drop it as touching the far edge.
+WIDE_INDEX_SEARCH_W = {"ancient-egyptians": 0.4}
 SEARCH_H = 0.3         # of the card height
 JOKER_SEARCH_H = 0.6   # a joker's vertical word runs further down
 MIN_HEIGHT = 0.03      # of the card height: shorter parts are bits of a frame's rounded corner
@@ -39,13 +42,13 @@ HAND_BOXES = {"penguins": {"club_Q": PENGUIN_QUEEN, "diamond_Q": PENGUIN_QUEEN, 
 MISSING = []
 
 
-def ink_mask(card, search_h=SEARCH_H):
+def ink_mask(card, search_h=SEARCH_H, search_w=SEARCH_W):
     """Ink of the corner area as (ink, border): ink is far from the face colour (the corner area's
     median) with the card's outline and every long straight line (picture frames, thick borders)
     cut out, so that a glyph that nearly touches one comes apart from it; border is the band along
     the card's edge where the outline's rounded corner is left."""
     h, w = card.shape[:2]
-    rh, rw = int(h * search_h), int(w * SEARCH_W)
+    rh, rw = int(h * search_h), int(w * search_w)
     alpha = card[..., 3] > 200
     inner = cv2.erode(alpha.astype(np.uint8), np.ones((3, 3), np.uint8), iterations=max(2, w // 60)) > 0
     rgb = card[..., :3].astype(np.int32)
@@ -62,12 +65,12 @@ def ink_mask(card, search_h=SEARCH_H):
     return keep[:rh, :rw], ~inner[:rh, :rw]
 
 
-def find_figure(card, joker=False, mark_on_top=False):
+def find_figure(card, joker=False, mark_on_top=False, search_w=SEARCH_W):
     """The top-most ink in the corner and the parts beside it (the second digit of "10"): those
     whose rows overlap its rows. Parts touching the search area's far edges belong to the picture
     or a frame line, not to the index."""
     h, w = card.shape[:2]
-    ink, border = ink_mask(card, JOKER_SEARCH_H if joker else SEARCH_H)
+    ink, border = ink_mask(card, JOKER_SEARCH_H if joker else SEARCH_H, search_w)
     mask = ink.astype(np.uint8)
     count, labels, stats, _ = cv2.connectedComponentsWithStats(mask, connectivity=8)
     # The outline's rounded corner lies in the band; a glyph set close to the edge only dips into it.
@@ -109,7 +112,8 @@ def label_theme(art, theme):
         if card is None:
             sys.exit(f"{path} missing; render it with: /usr/bin/python3 tools/render_card_art.py --out {art}")
         box = HAND_BOXES.get(theme, {}).get(name) or find_figure(card, joker=name in ("D", "X"),
-                                                                 mark_on_top=theme in JOKER_MARK_ON_TOP)
+                                                                 mark_on_top=theme in JOKER_MARK_ON_TOP,
+                                                                 search_w=WIDE_INDEX_SEARCH_W.get(theme, SEARCH_W))
         if box is None:
             print(f"no index figure found on {theme}/{name}: give it a hand box", file=sys.stderr)
             MISSING.append(f"{theme}/{name}")
