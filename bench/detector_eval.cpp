@@ -299,10 +299,12 @@ int evaluateRoute(CardDetector& detector, const RouteInfo& route, const fs::path
     std::printf("%6s %6ld %6ld %5ld %5ld %9.4f %7.4f\n", cardLabelOf(c), tp + fn, tp, fp, fn, precision, recall);
   }
   const double exactShare = images.empty() ? 0.0 : static_cast<double>(exact) / static_cast<double>(images.size());
+  const bool classGoalMet = worstPrecision >= route.classGoal && worstRecall >= route.classGoal;
+  const bool exactGoalMet = exactShare >= route.exactGoal;
   std::printf("lowest precision %.4f, lowest recall %.4f; goal >= %.2f: %s\n", worstPrecision, worstRecall,
-              route.classGoal, worstPrecision >= route.classGoal && worstRecall >= route.classGoal ? "met" : "NOT met");
+              route.classGoal, classGoalMet ? "met" : "NOT met");
   std::printf("frames exactly right %ld/%zu = %.4f; goal >= %.2f: %s\n", exact, images.size(), exactShare,
-              route.exactGoal, exactShare >= route.exactGoal ? "met" : "NOT met");
+              route.exactGoal, exactGoalMet ? "met" : "NOT met");
   if (overCap > 0) {
     std::printf("%ld of these frames hold more than the %ld figures the engine keeps a frame\n", overCap, keptAtMost);
   }
@@ -316,7 +318,7 @@ int evaluateRoute(CardDetector& detector, const RouteInfo& route, const fs::path
   summary.worstPrecision = worstPrecision;
   summary.worstRecall = worstRecall;
   summary.medianMs = medianMs;
-  summary.goalsMet = worstPrecision >= route.classGoal && worstRecall >= route.classGoal && exactShare >= route.exactGoal;
+  summary.goalsMet = classGoalMet && exactGoalMet;
   return 0;
 }
 

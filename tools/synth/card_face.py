@@ -294,6 +294,21 @@ def draw_card_body(img, draw, x, y, cw, ch, style):
                            width=1 if cw < 90 else 2)
 
 
+def _fit_height(mask, height):
+    """The mask scaled to `height` when the font's ink is off from it by more than 12%."""
+    factor = height / max(1, mask.shape[0])
+    if abs(factor - 1) <= 0.12:
+        return mask
+    w = max(1, int(round(mask.shape[1] * factor)))
+    return np.asarray(Image.fromarray(mask).resize((w, max(1, int(height))), Image.BILINEAR))
+
+
+def _union(boxes):
+    x1 = min(b[0] for b in boxes)
+    y1 = min(b[1] for b in boxes)
+    return (x1, y1, max(b[0] + b[2] for b in boxes) - x1, max(b[1] + b[3] for b in boxes) - y1)
+
+
 def draw_joker_figure(img, x, y, glyph_h, label, style, rng):
     """Vertical figure in the joker's corner; returns its box."""
     colour = card_colour(label, style)
@@ -314,11 +329,7 @@ def draw_joker_figure(img, x, y, glyph_h, label, style, rng):
     for m in masks:
         boxes.append(paste_mask(img, m, x + (col_w - m.shape[1]) / 2, cy, colour))
         cy += m.shape[0] + gap
-    x1 = min(b[0] for b in boxes)
-    y1 = min(b[1] for b in boxes)
-    x2 = max(b[0] + b[2] for b in boxes)
-    y2 = max(b[1] + b[3] for b in boxes)
-    return (x1, y1, x2 - x1, y2 - y1)
+    return _union(boxes)
 
 
 def draw_centre_art(img, draw, x, y, cw, ch, card, style):
@@ -359,11 +370,7 @@ def draw_card(img, draw, x, y, cw, ch, card, style, rng, suit_right=False, full_
     q_tail = style.q_tail if rank == "Q" else -1    # other ranks share one cache entry
     mask = text_mask(style.font, int(glyph_h * 1.35), rank, round(squeeze, 3), style.glyph_weight,
                      style.glyph_shear, q_tail)
-    if mask.shape[0] > 0:
-        factor = glyph_h / mask.shape[0]
-        if abs(factor - 1) > 0.12:
-            w = max(1, int(round(mask.shape[1] * factor)))
-            mask = np.asarray(Image.fromarray(mask).resize((w, max(1, int(glyph_h))), Image.BILINEAR))
+    mask = _fit_height(mask, glyph_h)
     colour = card_colour(label, style)
     box = paste_mask(img, mask, gx, gy, colour)
     suit_size = glyph_h * style.suit_ratio
@@ -392,15 +399,6 @@ def draw_card_back(img, draw, x, y, cw, ch, rng, colour):
 
 # Training cards: full body art, the rotated index and varied index styles. The held-out splits
 # never come here (their style has no `body`), so they keep the exact frames of the code above.
-
-def _fit_height(mask, height):
-    """The mask scaled to `height` when the font's ink is off from it by more than 12%."""
-    factor = height / max(1, mask.shape[0])
-    if abs(factor - 1) <= 0.12:
-        return mask
-    w = max(1, int(round(mask.shape[1] * factor)))
-    return np.asarray(Image.fromarray(mask).resize((w, max(1, int(height))), Image.BILINEAR))
-
 
 MIN_THIN_STROKE = 0.05   # of the glyph's height: thinner strokes fade to nothing once drawn small
 
@@ -520,12 +518,6 @@ def _joker_pieces(glyph_h, label, style):
         pieces.append((m, int(round((col_w - m.shape[1]) / 2)), dy))
         dy += m.shape[0] + gap
     return pieces, len(pieces)
-
-
-def _union(boxes):
-    x1 = min(b[0] for b in boxes)
-    y1 = min(b[1] for b in boxes)
-    return (x1, y1, max(b[0] + b[2] for b in boxes) - x1, max(b[1] + b[3] for b in boxes) - y1)
 
 
 def _corner_composite(pieces):
