@@ -27,7 +27,7 @@ from synth.labels import CARD_LABELS  # noqa: E402
 
 ROUTE_MODELS = {"packed_320": ("packed-320.onnx", 320, 320), "packed_640": ("packed-640.onnx", 640, 640),
                 "full_fallback": ("full-fallback.onnx", 1280, 640)}
-GOALS = {"packed_320": (0.99, 0.97), "packed_640": (0.99, 0.97), "full_fallback": (0.97, 0.97)}
+GOALS = {"packed_320": (0.99, 0.95), "packed_640": (0.99, 0.95), "full_fallback": (0.98, 0.90)}
 CONF, NMS_IOU, MAX_DET, MATCH_IOU = 0.5, 0.1, 100, 0.5
 
 

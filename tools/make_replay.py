@@ -11,7 +11,8 @@ Each replay folder holds:
                  "2", "X" small joker, "D" big joker; the display names jokers "小王" and "大王")
   frames/*.png   one picture per distinct moment; frames that show the same moment share it
 
-Faces and backgrounds are the generator's (tools/synth), by default those of its held-out split.
+Faces and backgrounds are the generator's (tools/synth), by default those of its held-out split;
+--theme draws the cards with a real card theme instead.
 """
 import argparse
 import json
@@ -24,6 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from replay.doudizhu import SEATS, play_game, rank_text, sort_for_display  # noqa: E402
 from replay.table_render import AREAS, TableRenderer  # noqa: E402
+from synth.real_art_themes import THEMES  # noqa: E402
 
 FPS = 15
 BID_WORDS = {0: "不叫", 1: "1分", 2: "2分", 3: "3分"}
@@ -98,11 +100,11 @@ def moment_key(m):
             tuple(sorted(m["counts"].items())), m["timer"])
 
 
-def write_replay(out, seed, size, split, think, name):
+def write_replay(out, seed, size, split, think, name, theme=None):
     rng = np.random.default_rng(seed)
     game = play_game(rng)
     moments, plays = build_timeline(game, rng, think)
-    renderer = TableRenderer(size[0], size[1], rng, split)
+    renderer = TableRenderer(size[0], size[1], rng, split, theme)
     os.makedirs(os.path.join(out, "frames"), exist_ok=True)
     images, frames = {}, []
     for moment in moments:
@@ -129,10 +131,13 @@ def main():
     parser.add_argument("--split", default="heldout", help="the generator's face set (heldout, heldout2, train)")
     parser.add_argument("--think", default="8,20", help="frames a seat thinks before it acts: min,max")
     parser.add_argument("--name", default="斗地主", help="the game name of the configuration")
+    parser.add_argument("--theme", choices=sorted(THEMES),
+                        help="draw the cards with this real card theme (needs build/card-art); jokers the "
+                             "theme lacks keep the generator's faces")
     args = parser.parse_args()
     w, h = (int(v) for v in args.size.lower().split("x"))
     think = tuple(int(v) for v in args.think.split(","))
-    frames, pictures, plays = write_replay(args.out, args.seed, (w, h), args.split, think, args.name)
+    frames, pictures, plays = write_replay(args.out, args.seed, (w, h), args.split, think, args.name, args.theme)
     print(f"{args.out}: {frames} frames ({pictures} pictures), {plays} plays")
 
 

@@ -1,4 +1,5 @@
-"""Draws one moment of a 3-player Doudizhu table as a client shows it, with the generator's faces.
+"""Draws one moment of a 3-player Doudizhu table as a client shows it, with the generator's faces
+or the cards of a real card theme.
 
 The table (background, avatars, names, buttons) is drawn once per game; each frame adds the
 user's hand fanned at the bottom, every seat's shown play or word, the bottom cards, the
@@ -10,6 +11,7 @@ from PIL import ImageDraw
 from synth import background
 from synth.card_face import CardStyle, draw_card, draw_card_back
 from synth.fonts import font_pool
+from synth.real_art import real_deck
 
 # x, y, width, height as fractions of the frame, named as the game configuration names them.
 AREAS = {
@@ -24,8 +26,11 @@ AVATARS = {"previous": (0.04, 0.30), "next": (0.96, 0.30), "dealer": (0.05, 0.66
 
 
 class TableRenderer:
-    def __init__(self, w, h, rng, split):
+    def __init__(self, w, h, rng, split, theme=None):
+        """`theme` names a real card theme to draw the cards with; a joker the theme lacks is
+        drawn with the generator's face."""
         self.w, self.h, self.rng = w, h, rng
+        self.deck = real_deck(theme) if theme else None
         self.style = CardStyle(rng, font_pool(split), aspect=float(rng.uniform(1.32, 1.42)))
         # Clients print large corner figures and overlap cards just enough to show a "10".
         self.style.glyph_ratio = float(rng.uniform(0.21, 0.24))
@@ -36,6 +41,7 @@ class TableRenderer:
         self.style.black = (ink, ink, ink + int(rng.integers(0, 6)))
         if self.style.small_joker_colour != self.style.black and self.style.small_joker_colour[0] < 50:
             self.style.small_joker_colour = self.style.black
+        self.aspect = self.deck.aspect if self.deck is not None else self.style.aspect
         self.back_colour = tuple(int(v) for v in rng.integers(30, 200, 3))
         self.table = background.draw_background(w, h, rng, split)
         draw = ImageDraw.Draw(self.table)
@@ -47,21 +53,34 @@ class TableRenderer:
             background.draw_button(draw, rng, w * (0.70 + 0.095 * k), h * 0.02, 8.5 * unit, 4.5 * unit)
         background.draw_text(draw, rng, w * 0.01, h * 0.01, 2.5 * unit)
 
+    def _card(self, img, draw, x, y, cw, ch, card, full_face):
+        if self.deck is not None and self.deck.has(card):
+            self.deck.draw_card(img, draw, x, y, cw, ch, card, self.rng)
+        else:
+            draw_card(img, draw, x, y, cw, ch, card, self.style, self.rng, full_face=full_face)
+
+    def _card_back(self, img, draw, x, y, cw, ch):
+        if self.deck is not None:
+            self.deck.draw_back(img, draw, x, y, cw, ch, self.rng)
+        else:
+            draw_card_back(img, draw, x, y, cw, ch, self.rng, self.back_colour)
+
     def _row(self, img, draw, cards, x0, y0, ch, dx):
-        cw = ch / self.style.aspect
+        cw = ch / self.aspect
         for i, card in enumerate(cards):
-            draw_card(img, draw, x0 + i * dx, y0, cw, ch, card, self.style, self.rng,
-                      full_face=i == len(cards) - 1 or dx >= cw)
+            self._card(img, draw, x0 + i * dx, y0, cw, ch, card, full_face=i == len(cards) - 1 or dx >= cw)
 
     def _pitch(self, ch):
         """Smallest offset that leaves a "10" uncovered, with a little room."""
-        cw = ch / self.style.aspect
+        cw = ch / self.aspect
+        if self.deck is not None:
+            return self.deck.min_step(cw, ch)
         glyph_h = ch * self.style.glyph_ratio
         return cw * self.style.margin_x + glyph_h * 1.05 * self.style.squeeze_ten * self.style.squeeze_all + cw * 0.06
 
     def _hand(self, img, draw, cards):
         ch = self.h * 0.2
-        cw = ch / self.style.aspect
+        cw = ch / self.aspect
         dx = max(self._pitch(ch), cw * 0.42)
         dx = min(dx, (self.w * 0.96 - cw) / max(1, len(cards) - 1))
         total = (len(cards) - 1) * dx + cw
@@ -69,7 +88,7 @@ class TableRenderer:
 
     def _play(self, img, draw, seat, cards):
         ch = self.h * 0.13
-        cw = ch / self.style.aspect
+        cw = ch / self.aspect
         dx = self._pitch(ch)
         total = (len(cards) - 1) * dx + cw
         ax, ay, align = PLAY_ROWS[seat]
@@ -84,21 +103,21 @@ class TableRenderer:
 
     def _bottom(self, img, draw, cards, face_up):
         ch = self.h * (0.1 if face_up else 0.07)
-        cw = ch / self.style.aspect
+        cw = ch / self.aspect
         dx = cw * 1.2
         x0 = (self.w - (2 * dx + cw)) / 2
         for i, card in enumerate(cards):
             if face_up:
-                draw_card(img, draw, x0 + i * dx, self.h * 0.015, cw, ch, card, self.style, self.rng, full_face=True)
+                self._card(img, draw, x0 + i * dx, self.h * 0.015, cw, ch, card, full_face=True)
             else:
-                draw_card_back(img, draw, x0 + i * dx, self.h * 0.015, cw, ch, self.rng, self.back_colour)
+                self._card_back(img, draw, x0 + i * dx, self.h * 0.015, cw, ch)
 
     def _backs(self, img, draw, seat, count):
         ax, ay = AVATARS[seat]
         ch = self.h * 0.08
         cw = ch / 1.4
         x = ax * self.w + (0.03 * self.w if seat == "previous" else -0.03 * self.w - cw)
-        draw_card_back(img, draw, x, ay * self.h - ch / 2, cw, ch, self.rng, self.back_colour)
+        self._card_back(img, draw, x, ay * self.h - ch / 2, cw, ch)
         draw.text((x + cw / 2, ay * self.h + ch * 0.7), str(count), anchor="mm",
                   font=background.ui_font(self.rng, self.h * 0.03), fill=(255, 255, 255))
 

@@ -3,6 +3,7 @@
 A `RealDeck` is one theme: it pastes the theme's card pictures into a frame and gives the box of
 each card's top-left figure from the reviewed boxes in card_art_boxes.json.
 """
+import copy
 import functools
 import json
 import os
@@ -13,6 +14,7 @@ from PIL import Image
 
 from .labels import RANKS
 from .real_art_themes import HELDOUT_THEMES, THEMES
+from .real_art_variation import vary_picture
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOXES_FILE = os.path.join(HERE, "card_art_boxes.json")
@@ -72,7 +74,25 @@ class RealDeck:
         self.margin_y = float(np.median([b[1] for b in ranks]))
         # Right edge of the widest index box, as a share of the card width (jokers included).
         self.index_right = max(b[0] + b[2] for b in self.boxes.values())
+        self.variation = None
         self._sized = {}
+        self._varied = {}
+
+    def varied(self, variation):
+        """This theme drawn with one frame's variation (real_art_variation.py), sharing its pictures."""
+        deck = copy.copy(self)
+        deck.variation = variation
+        deck.aspect = self.aspect * variation["aspect"]
+        deck._sized, deck._varied = {}, {}
+        return deck
+
+    def _levels_of(self, name):
+        levels = self.back if name == "back" else self.pictures[name]
+        if self.variation is None:
+            return levels
+        if name not in self._varied:
+            self._varied[name] = _levels(vary_picture(levels[0], self.variation))
+        return self._varied[name]
 
     def has(self, card):
         return card_name(card) in self.pictures
@@ -102,23 +122,23 @@ class RealDeck:
                               Image.fromarray(np.ascontiguousarray(small[..., 3])))
         return self._sized[k]
 
-    def _paste(self, img, key, levels, x, y, cw, ch):
+    def _paste(self, img, name, x, y, cw, ch):
         w, h = max(1, int(round(cw))), max(1, int(round(ch)))
-        rgb, alpha = self._resized(key, levels, w, h)
+        rgb, alpha = self._resized(name, self._levels_of(name), w, h)
         img.paste(rgb, (int(round(x)), int(round(y))), alpha)
 
     def draw_card(self, img, draw, x, y, cw, ch, card, rng, suit_right=False, full_face=True):
         """Pastes the card's picture (the whole card: an overlapping card covers the rest) and
         returns the (x, y, w, h) box of its top-left figure in frame pixels."""
         name = card_name(card)
-        self._paste(img, name, self.pictures[name], x, y, cw, ch)
+        self._paste(img, name, x, y, cw, ch)
         bx, by, bw, bh = self.boxes[name]
         x0, y0 = int(round(x)), int(round(y))
         w, h = max(1, int(round(cw))), max(1, int(round(ch)))
         return (x0 + bx * w, y0 + by * h, bw * w, bh * h)
 
     def draw_back(self, img, draw, x, y, cw, ch, rng):
-        self._paste(img, "back", self.back, x, y, cw, ch)
+        self._paste(img, "back", x, y, cw, ch)
 
 
 @functools.lru_cache(maxsize=None)

@@ -14,6 +14,7 @@ from .card_face import (BLACK_SUITS, RED_SUITS, CardStyle, draw_card, draw_card_
 from .fonts import font_pool, is_heldout
 from .labels import CARD_LABELS
 from .real_art import HELDOUT_THEMES, TRAINING_THEMES, real_deck
+from .real_art_variation import random_variation
 
 FRAME_SIZES = [(1920, 1080), (1600, 900), (1280, 720), (1366, 768), (2560, 1440), (1440, 1080),
                (1024, 768), (1920, 1200)]
@@ -77,7 +78,9 @@ def pick_real_deck(split, rng, theme=None):
     if split == "realart":
         return real_deck(HELDOUT_THEMES[rng.integers(len(HELDOUT_THEMES))])
     if split in TRAINING_SPLITS and rng.random() < REAL_ART_SHARE:
-        return real_deck(TRAINING_THEMES[rng.integers(len(TRAINING_THEMES))])
+        deck = real_deck(TRAINING_THEMES[rng.integers(len(TRAINING_THEMES))])
+        variation = random_variation(rng)
+        return deck if variation is None else deck.varied(variation)
     return None
 
 
