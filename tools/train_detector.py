@@ -4,7 +4,7 @@
     /usr/bin/python3 tools/train_detector.py --out build/detector-train [--steps N] [--seed 7]
         [--size large|small] [--resume | --init src/model/card-detector-weights.pt] [--shrunk-share 0.6]
         [--widen-stem 24,48] [--drop-blocks stage8.2,stage16.2] [--more-fonts] [--views full]
-        [--small-weight 3]
+        [--small-weight 3] [--real-share 0.5] [--teacher src/model/card-detector-weights.pt]
 
 Writes checkpoint.pt (latest) and log.txt in --out; export with tools/export_detector_models.py.
 --init starts from the weights of the shipped models (a new optimiser and schedule, step 0);
@@ -27,18 +27,21 @@ from detector_model import (SIZES, STRIDE, CardCornerNet, decode_boxes, load_wei
                             drop_blocks, net_for_weights, widen_stem)
 from synth.labels import NUM_CLASSES  # noqa: E402
 from synth.samples import label_array, training_crops  # noqa: E402
+from synth.scene import REAL_ART_SHARE, set_real_art_share  # noqa: E402
 
 CROP = 320
 
 
 class GeneratedCrops(torch.utils.data.IterableDataset):
-    def __init__(self, seed, shrunk_share, split, views):
+    def __init__(self, seed, shrunk_share, split, views, real_share):
         self.seed = seed
         self.shrunk_share = shrunk_share
         self.split = split
         self.views = views
+        self.real_share = real_share
 
     def __iter__(self):
+        set_real_art_share(self.real_share)   # in each generator process
         info = torch.utils.data.get_worker_info()
         worker = info.id if info is not None else 0
         rng = np.random.default_rng([self.seed, worker])
@@ -97,6 +100,17 @@ def iou_xyxy(a, b):
     return inter / union.clamp(min=1e-6)
 
 
+def distill_loss(raw, teacher_raw, targets):
+    """The class scores of a larger trained network as soft targets, on every cell the class loss
+    reads: a cheaper network learns from its scores what the hard labels alone do not say."""
+    cls = torch.stack([t[0] for t in targets])
+    logits = raw[:, 4:].permute(0, 2, 3, 1)
+    soft = torch.sigmoid(teacher_raw[:, 4:].permute(0, 2, 3, 1))
+    weight = (cls != -2).float().unsqueeze(-1)
+    npos = max(1.0, float((cls >= 0).sum()))
+    return (F.binary_cross_entropy_with_logits(logits, soft, reduction="none") * weight).sum() / npos
+
+
 def loss_fn(raw, targets, small_weight=1.0):
     """small_weight scales the class loss of the cells of small figures."""
     b, _, gh, gw = raw.shape
@@ -146,7 +160,13 @@ def main():
     ap.add_argument("--widen-stem", help="with --init: stem widths W0,W1 (wider than the network's)")
     ap.add_argument("--drop-blocks", help="with --init: residual blocks to leave out, e.g. stage8.2,stage16.2")
     ap.add_argument("--init", help="network weights to start from (a checkpoint or the shipped weights)")
+    ap.add_argument("--real-share", type=float, default=REAL_ART_SHARE,
+                    help="share of the training frames drawn with a real card theme")
+    ap.add_argument("--teacher", help="weights of a trained network whose class scores the run also learns")
+    ap.add_argument("--distill-weight", type=float, default=1.0, help="weight of the --teacher loss")
     args = ap.parse_args()
+    if not 0.0 <= args.real_share <= 1.0:
+        ap.error("--real-share must lie between 0 and 1")
     for option, value in (("--widen-stem", args.widen_stem), ("--drop-blocks", args.drop_blocks)):
         if value and (args.resume or not args.init):
             ap.error(f"{option} changes the --init network; it cannot be used without --init or with --resume")
@@ -170,8 +190,13 @@ def main():
     opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
     if ckpt is not None:
         opt.load_state_dict(ckpt["opt"])
+    teacher = None
+    if args.teacher:
+        teacher = net_for_weights(load_weights(args.teacher)).eval()
+        for p in teacher.parameters():
+            p.requires_grad_(False)
     crops = GeneratedCrops(args.seed + start, args.shrunk_share, "train_more" if args.more_fonts else "train",
-                           args.views)
+                           args.views, args.real_share)
     loader = torch.utils.data.DataLoader(crops, batch_size=args.batch, num_workers=args.workers,
                                          collate_fn=collate, prefetch_factor=4)
     log = open(os.path.join(args.out, "log.txt"), "a")
@@ -190,6 +215,10 @@ def main():
         targets = [build_targets(l, gh, gw) for l in labels]
         raw = model(x)
         loss, cls_l, box_l = loss_fn(raw, targets, args.small_weight)
+        if teacher is not None:
+            with torch.no_grad():
+                teacher_raw = teacher(x)
+            loss = loss + args.distill_weight * distill_loss(raw, teacher_raw, targets)
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 10.0)

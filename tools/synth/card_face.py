@@ -255,6 +255,7 @@ class CardStyle:
         # Full card art and index styles, drawn only for training, after every draw above, so
         # that the held-out splits keep drawing exactly the frames they always drew.
         self.body = None
+        self.narrow_j = 1.0
         if vary_glyphs:
             self._vary_faces(rng, fonts)
 
@@ -276,6 +277,13 @@ class CardStyle:
         self.joker_mode = JOKER_MODES[int(rng.choice(len(JOKER_MODES), p=JOKER_MODE_SHARES))]
         self.joker_picture = rng.random() < 0.7
         self.joker_word = rng.random() < 0.5              # a word under the joker's picture
+        # Condensed index faces, narrower than any training font draws them; some faces' J is a
+        # bare stem with a small hook, a quarter as wide as it is tall. Without these the model
+        # gives such a J the width of an ordinary J and its box misses the figure.
+        if rng.random() < 0.2:
+            self.squeeze_all = rng.uniform(0.65, 0.85)
+        if rng.random() < 0.25:
+            self.narrow_j = rng.uniform(0.4, 0.7)
 
 
 def card_colour(label, style):
@@ -476,7 +484,8 @@ def paste_filled(img, mask, x, y, colour, fill):
 
 def _index_pieces(rank, suit, glyph_h, style, suit_right):
     """The rank glyph and its suit mark as (mask, dx, dy) from the corner's top left."""
-    squeeze = round(style.squeeze_all * (style.squeeze_ten if rank == "10" else 1.0), 3)
+    squeeze = round(style.squeeze_all * (style.squeeze_ten if rank == "10" else 1.0) *
+                    (style.narrow_j if rank == "J" else 1.0), 3)
     size = int(glyph_h * 1.35)
     if rank == "10" and style.narrow_ten:
         mask = _narrow_ten(style.font, size, squeeze, style.glyph_weight, style.glyph_shear)

@@ -14,7 +14,7 @@ from PIL import Image
 
 from .labels import RANKS
 from .real_art_themes import HELDOUT_THEMES, THEMES
-from .real_art_variation import vary_picture
+from .real_art_variation import index_squeeze, squeezed_box, vary_picture
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOXES_FILE = os.path.join(HERE, "card_art_boxes.json")
@@ -83,6 +83,7 @@ class RealDeck:
         deck = copy.copy(self)
         deck.variation = variation
         deck.aspect = self.aspect * variation["aspect"]
+        deck.boxes = {name: squeezed_box(box, index_squeeze(variation, name)) for name, box in self.boxes.items()}
         deck._sized, deck._varied = {}, {}
         return deck
 
@@ -91,7 +92,9 @@ class RealDeck:
         if self.variation is None:
             return levels
         if name not in self._varied:
-            self._varied[name] = _levels(vary_picture(levels[0], self.variation))
+            box = None if name == "back" else _boxes()[self.theme][name]
+            squeeze = 1.0 if box is None else index_squeeze(self.variation, name)
+            self._varied[name] = _levels(vary_picture(levels[0], self.variation, box, squeeze))
         return self._varied[name]
 
     def has(self, card):

@@ -21,6 +21,15 @@ FRAME_SIZES = [(1920, 1080), (1600, 900), (1280, 720), (1366, 768), (2560, 1440)
 FULL_VISIBLE = 0.92   # a corner figure at least this visible is labelled
 HIDDEN = 0.25         # at most this visible: not labelled; in between: ignored in training and scoring
 REAL_ART_SHARE = 0.4  # of the training frames drawn with a real card theme
+_real_art_share = REAL_ART_SHARE
+
+
+def set_real_art_share(share):
+    """The share of training frames drawn with a real card theme, for this process."""
+    global _real_art_share
+    if not 0.0 <= share <= 1.0:
+        raise ValueError(f"real-art share {share} is not between 0 and 1")
+    _real_art_share = share
 TRAINING_SPLITS = ("train", "train_more")
 
 
@@ -77,7 +86,7 @@ def pick_real_deck(split, rng, theme=None):
         return real_deck(theme)
     if split == "realart":
         return real_deck(HELDOUT_THEMES[rng.integers(len(HELDOUT_THEMES))])
-    if split in TRAINING_SPLITS and rng.random() < REAL_ART_SHARE:
+    if split in TRAINING_SPLITS and rng.random() < _real_art_share:
         deck = real_deck(TRAINING_THEMES[rng.integers(len(TRAINING_THEMES))])
         variation = random_variation(rng)
         return deck if variation is None else deck.varied(variation)
