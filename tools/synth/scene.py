@@ -30,6 +30,8 @@ def set_real_art_share(share):
     if not 0.0 <= share <= 1.0:
         raise ValueError(f"real-art share {share} is not between 0 and 1")
     _real_art_share = share
+
+
 TRAINING_SPLITS = ("train", "train_more")
 
 
