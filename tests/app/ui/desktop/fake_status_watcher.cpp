@@ -48,6 +48,11 @@ std::vector<std::string> FakeStatusWatcher::registrations() {
   return registrations_;
 }
 
+void FakeStatusWatcher::refuseRegistrations(int count) {
+  std::lock_guard lock(mutex_);
+  refusals_ = count;
+}
+
 void FakeStatusWatcher::onBusAcquired(GDBusConnection* connection, const gchar*, gpointer data) {
   auto* self = static_cast<FakeStatusWatcher*>(data);
   self->connection_ = G_DBUS_CONNECTION(g_object_ref(connection));
@@ -71,6 +76,11 @@ void FakeStatusWatcher::onMethodCall(GDBusConnection* connection, const gchar* s
     g_variant_get(parameters, "(&s)", &service);
     {
       std::lock_guard lock(self->mutex_);
+      if (self->refusals_ > 0) {
+        --self->refusals_;
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", "refused");
+        return;
+      }
       self->registrations_.push_back(std::string(sender) + " " + service);
     }
     g_dbus_connection_emit_signal(connection, nullptr, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",

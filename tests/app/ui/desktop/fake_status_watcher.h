@@ -22,6 +22,9 @@ class FakeStatusWatcher {
   void stop();
   bool owned() const;
   std::vector<std::string> registrations();
+  // The next `count` items that register get an error back and are not recorded, as an
+  // item that never reaches the panel.
+  void refuseRegistrations(int count);
 
  private:
   static void onBusAcquired(GDBusConnection* connection, const gchar* name, gpointer data);
@@ -33,6 +36,7 @@ class FakeStatusWatcher {
 
   mutable std::mutex mutex_;
   std::vector<std::string> registrations_;
+  int refusals_ = 0;
   guint ownerId_ = 0;
   guint objectId_ = 0;
   bool owned_ = false;

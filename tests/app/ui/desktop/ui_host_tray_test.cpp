@@ -106,4 +106,23 @@ TEST(UiHostTray, TheIconRegistersWithThePanelAndComesBackAfterThePanelRestarts) 
   EXPECT_GT(afterRestart.size(), first.size());
 }
 
+// An icon that never reaches a running panel (the indicator library can lose a race at
+// start-up and then never registers) is made again until it does.
+TEST(UiHostTray, AnIconThePanelNeverGotIsMadeAgain) {
+  UiHostHarness host;
+  FakeStatusWatcher watcher;
+  watcher.refuseRegistrations(1);
+  std::vector<std::string> accepted;
+  ASSERT_TRUE(host.run([&](UiHostHarness& h) {
+    h.waitKind("ready");
+    h.onUiThread([&] { watcher.start(); });
+    ASSERT_TRUE(waitUntil([&] { return watcher.owned(); }));
+    h.callFromPage("minimizeMainWindow", "{}");
+    waitUntil([&] { return !watcher.registrations().empty(); }, 8000);
+    accepted = watcher.registrations();
+    h.onUiThread([&] { watcher.stop(); });
+  }));
+  EXPECT_EQ(accepted.size(), 1u);
+}
+
 }  // namespace
