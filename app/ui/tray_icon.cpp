@@ -20,8 +20,9 @@ bool listsItemOf(GVariant* items, const char* uniqueName) {
   const gchar* item = nullptr;
   g_variant_iter_init(&iter, items);
   while (g_variant_iter_next(&iter, "&s", &item)) {
-    const char next = item[strnlen(item, length)];
-    if (strncmp(item, uniqueName, length) == 0 && (next == '\0' || next == '/' || next == ' ')) return true;
+    if (strncmp(item, uniqueName, length) != 0) continue;
+    const char next = item[length];
+    if (next == '\0' || next == '/' || next == ' ') return true;
   }
   return false;
 }
@@ -46,14 +47,18 @@ TrayIcon::~TrayIcon() {
   if (registrationCheck_ != 0) g_source_remove(registrationCheck_);
   g_cancellable_cancel(panelQuery_);
   g_object_unref(panelQuery_);
-  if (indicator_ != nullptr) {
-    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
-    g_object_unref(indicator_);
-  }
+  dropIndicator();
   if (menu_ != nullptr) {
     gtk_widget_destroy(menu_);
     g_object_unref(menu_);
   }
+}
+
+void TrayIcon::dropIndicator() {
+  if (indicator_ == nullptr) return;
+  app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
+  g_object_unref(indicator_);
+  indicator_ = nullptr;
 }
 
 void TrayIcon::createIndicator() {
@@ -103,7 +108,7 @@ void TrayIcon::onPanelAnswer(GObject* source, GAsyncResult* result, gpointer dat
   auto* self = static_cast<TrayIcon*>(data);
   if (listed || !self->visible()) return;
   ++self->recreations_;
-  g_object_unref(self->indicator_);
+  self->dropIndicator();
   self->createIndicator();
   if (self->indicator_ != nullptr) {
     app_indicator_set_status(self->indicator_, APP_INDICATOR_STATUS_ACTIVE);

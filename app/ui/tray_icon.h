@@ -38,6 +38,7 @@ class TrayIcon {
 
  private:
   void createIndicator();
+  void dropIndicator();
   void scheduleRegistrationCheck();
   static gboolean onRegistrationCheck(gpointer self);
   static void onPanelAnswer(GObject* source, GAsyncResult* result, gpointer self);
