@@ -86,6 +86,21 @@ describe('following a game', () => {
     expect(overlay.seatRow('next').textContent).toBe('下17');
   });
 
+  it('keeps the seats through a frame the engine skipped without running the rules', () => {
+    overlay = mountOverlay();
+    const players = { dealer: { played_history: [['A']] }, next: { played_history: [['A']] }, previous: {} };
+    const shown = { ...hand(PLAIN_HAND), played_cards: { dealer: [['A']], next: [['A']] } };
+    overlay.send({ frameIndex: 5, display: shown, state: { players } });
+    const rows = () => [...document.querySelectorAll('.seat-row')].map((r) => r.textContent);
+    const before = [rows(), overlay.gridCounts()];
+    expect(before[0]).toEqual(['上17', '我16A', '下16A']);
+    // The engine's answer to a frame that came too soon after the last one.
+    overlay.send({ frameIndex: 6, display: { da_da_a_cards_to_restore: [], dealer_eaten_danzi_cards: [], played_cards: {} }, events: [], state: {} });
+    expect([rows(), overlay.gridCounts()]).toEqual(before);
+    overlay.send({ frameIndex: 6, display: { ...hand(PLAIN_HAND), played_cards: { dealer: [['A']] } }, state: { players } });
+    expect(rows()).toEqual(['上17', '我16A', '下16A']);
+  });
+
   it('resets on a new-game event and ignores that result\'s cards', () => {
     overlay = mountOverlay();
     overlay.send({ frameIndex: 3, display: { ...hand(LANDLORD_HAND), played_cards: { dealer: [['3']] } } });

@@ -28,6 +28,14 @@ function isObject(value) {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
+// A frame the engine answered without running the card-tracking rules (one that came
+// sooner than the frame rate allows, say) carries an empty state and a display without the
+// hand: it says nothing about the hand or the plays, and taking its empty play lists would
+// blank every seat until the next frame.
+function carriesNoTracking(message) {
+  return isObject(message.state) && !isObject(message.state.players) && !Array.isArray(message.display?.player_init_hands);
+}
+
 function suggestionsOf(data) {
   const listed = Array.isArray(data?.suggestions) ? data.suggestions.filter((s) => Array.isArray(s?.action)) : [];
   const chosen = listed.length > 0 ? listed : Array.isArray(data?.best_action) ? [{ action: data.best_action }] : [];
@@ -137,6 +145,7 @@ export class OverlayController {
       return;
     }
     if (frameIndex !== undefined) this.currentFrame = frameIndex;
+    if (carriesNoTracking(message)) return;
     const display = isObject(message.display) ? message.display : {};
     const players = isObject(message.state) && isObject(message.state.players) ? message.state.players : {};
     this.updateGame(display, players, frameIndex ?? this.currentFrame, names.includes(MY_TURN_EVENT));
