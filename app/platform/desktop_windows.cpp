@@ -1,7 +1,5 @@
 #include "platform/desktop_windows.h"
 
-#include <array>
-#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -9,33 +7,17 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "platform/x11_error_trap.h"
+
 namespace {
-
-// Requests on a window that has just vanished fail with BadWindow/BadMatch; on our own
-// connection those are expected and must not end the process. Errors of every other
-// connection go on to the handler that was installed before (GDK's, for instance).
-std::array<std::atomic<Display*>, 16> quietDisplays{};
-XErrorHandler previousHandler = nullptr;
-
-int quietErrorHandler(Display* display, XErrorEvent* event) {
-  for (const auto& quiet : quietDisplays) {
-    if (quiet.load() == display) return 0;
-  }
-  return previousHandler != nullptr ? previousHandler(display, event) : 0;
-}
-
-void markQuiet(Display* display, Display* replaced) {
-  for (auto& quiet : quietDisplays) {
-    Display* expected = replaced;
-    if (quiet.compare_exchange_strong(expected, display)) return;
-  }
-}
 
 class X11DesktopWindows final : public DesktopWindows {
  public:
   ~X11DesktopWindows() override {
     if (display_ == nullptr) return;
-    markQuiet(nullptr, display_);
+    // Errors of requests still in flight are answered while the connection counts as ours.
+    XSync(display_, False);
+    unregisterTrappedDisplay(display_);
     XCloseDisplay(display_);
   }
 
@@ -130,9 +112,9 @@ class X11DesktopWindows final : public DesktopWindows {
       connectFailed_ = true;
       return false;
     }
-    static std::once_flag installed;
-    std::call_once(installed, [] { previousHandler = XSetErrorHandler(quietErrorHandler); });
-    markQuiet(display_, nullptr);
+    // Requests on a window that has just vanished fail with BadWindow/BadMatch; on this
+    // connection they are expected and must not end the process.
+    registerTrappedDisplay(display_);
     return true;
   }
 

@@ -7,10 +7,9 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
+#include "platform/x11_error_trap.h"
 
-// Windows of another process can vanish between two requests; such errors are expected.
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
+namespace {
 
 constexpr long kSourceIsPager = 2;  // the user asked for the switch by starting the program again
 constexpr long kIconicState = 3;
@@ -46,7 +45,6 @@ bool readProperty(Display* display, Window window, Atom property, Atom type, Pro
 struct DesktopInstanceWindows::Connection {
   Display* display = nullptr;
   Window root = None;
-  XErrorHandler previousHandler = nullptr;
 
   Atom atom(const char* name) const { return XInternAtom(display, name, False); }
 
@@ -109,7 +107,8 @@ std::unique_ptr<DesktopInstanceWindows> DesktopInstanceWindows::open() {
   auto connection = std::make_unique<Connection>();
   connection->display = display;
   connection->root = DefaultRootWindow(display);
-  connection->previousHandler = XSetErrorHandler(ignoreXError);
+  // Windows of another process can vanish between two requests; such errors are expected.
+  registerTrappedDisplay(display);
   return std::make_unique<DesktopInstanceWindows>(Key{}, std::move(connection));
 }
 
@@ -118,7 +117,7 @@ DesktopInstanceWindows::DesktopInstanceWindows(Key, std::unique_ptr<Connection> 
 
 DesktopInstanceWindows::~DesktopInstanceWindows() {
   XSync(connection_->display, False);
-  XSetErrorHandler(connection_->previousHandler);
+  unregisterTrappedDisplay(connection_->display);
   XCloseDisplay(connection_->display);
 }
 

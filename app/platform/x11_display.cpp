@@ -23,6 +23,8 @@ X11Display& X11Display::operator=(X11Display&& other) noexcept {
 X11Display::~X11Display() {
   if (!display_) return;
   forgetRedirections(display_);
+  // Errors of requests still in flight are answered while the connection counts as ours.
+  XSync(display_, False);
   unregisterTrappedDisplay(display_);
   XCloseDisplay(display_);
 }

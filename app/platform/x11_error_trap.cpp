@@ -12,6 +12,9 @@ std::vector<Display*> ownDisplays;  // a handful at most: one per thread
 
 thread_local Display* activeDisplay = nullptr;
 thread_local int* activeSink = nullptr;
+// Set while an error is with the chained handler: a handler that forwards to the one it
+// replaced (ours) would otherwise send the error round until the stack runs out.
+thread_local bool forwarding = false;
 
 int trapHandler(Display* display, XErrorEvent* event) {
   if (display == activeDisplay && activeSink) {
@@ -24,7 +27,11 @@ int trapHandler(Display* display, XErrorEvent* event) {
     if (std::find(ownDisplays.begin(), ownDisplays.end(), display) != ownDisplays.end()) return 0;
     chained = chainedHandler;
   }
-  return chained ? chained(display, event) : 0;
+  if (!chained || forwarding) return 0;
+  forwarding = true;
+  const int result = chained(display, event);
+  forwarding = false;
+  return result;
 }
 
 // A toolkit initialised after us replaces the process-wide handler; put ours back in

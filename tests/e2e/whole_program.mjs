@@ -7,7 +7,7 @@
 //   node --experimental-websocket whole_program.mjs --program P --game-window G --artifacts DIR
 //        [--measure-seconds N] [--soak-minutes M]
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync, writeSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { PageInspector, listPages } from './page_inspector.mjs';
@@ -171,7 +171,10 @@ async function countAHand(overlay, game) {
 async function main() {
   const service = await startService(SERVICE_PORT);
   const game = await startGameWindow(options['game-window']);
-  const program = await startProgram(options.program);
+  // The program sends its own standard streams to the null device: a sanitizer report
+  // goes to a file instead.
+  const sanitizerLog = join(options.artifacts, 'tallyrig-sanitizer');
+  const program = await startProgram(options.program, { ASAN_OPTIONS: `detect_leaks=0:handle_abort=1:log_path=${sanitizerLog}` });
   const stopAll = () => [program, game, service].forEach((child) => child.exitCode === null && child.kill('SIGTERM'));
   let mainPage = null;
   let overlay = null;
@@ -249,9 +252,11 @@ async function main() {
     const overlayText = await (overlay ? Promise.resolve(overlay) : PageInspector.open(program.inspectorAddress, 'overlayV2'))
       .then((o) => o.evaluate('document.body.innerText')).catch((e) => e.message);
     writeSync(2, `overlay: ${JSON.stringify(overlayText)}\n`);
-    const log = [...program.out.lines.slice(-20), ...program.err.lines.slice(-60)].join('\n');
-    writeSync(2, `program ${program.exitCode === null ? 'running' : `ended with ${program.exitCode ?? program.signalCode}`}\n`);
-    writeSync(2, `program log (last lines):\n${log}\n`);
+    const running = program.exitCode === null && program.signalCode === null;
+    writeSync(2, `program ${running ? 'running' : `ended with ${program.exitCode ?? program.signalCode}`}\n`);
+    for (const file of readdirSync(options.artifacts).filter((f) => f === `tallyrig-sanitizer.${program.pid}`)) {
+      writeSync(2, `${file}:\n${readFileSync(join(options.artifacts, file), 'utf8').split('\n').slice(0, 60).join('\n')}\n`);
+    }
     throw error;
   } finally {
     stopAll();
