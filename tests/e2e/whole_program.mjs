@@ -95,7 +95,9 @@ async function windowCentre(windowId) {
   return { x: Number(geometry.X) + Math.floor(Number(geometry.WIDTH) / 2), y: Number(geometry.Y) + Math.floor(Number(geometry.HEIGHT) / 2) };
 }
 
-async function pickGameWindow(main, game) {
+const endedWith = (child) => child.exitCode ?? child.signalCode;
+
+async function pickGameWindow(main, game, program) {
   const centre = await windowCentre(game.windowId);
   assert.equal(await main.evaluate(click('[data-test=pick-window]')), true);
   // The picker shows a frozen desktop; the click on the game window chooses it.
@@ -103,6 +105,8 @@ async function pickGameWindow(main, game) {
     await sleep(700);
     const clicked = await run('xdotool', ['mousemove', String(centre.x), String(centre.y), 'click', '1']);
     step(`clicked the game window at ${centre.x},${centre.y} (xdotool ${clicked.code})`);
+    // Clicking on would only wait out the attempts.
+    if (endedWith(program) !== null) throw new Error(`the program ended during the window pick (${endedWith(program)})`);
     try {
       await main.waitFor(`document.querySelector('.start-content')?.dataset.windowChosen === 'true'`, { timeoutMs: 4000 });
       break;
@@ -186,7 +190,7 @@ async function main() {
     await logIn(mainPage, service.address);
     await choosePlatform(mainPage);
     step('pick the game window');
-    await pickGameWindow(mainPage, game);
+    await pickGameWindow(mainPage, game, program);
     step('start counting');
     await startCounting(mainPage);
     overlay = await PageInspector.open(program.inspectorAddress, 'overlayV2');
@@ -252,8 +256,7 @@ async function main() {
     const overlayText = await (overlay ? Promise.resolve(overlay) : PageInspector.open(program.inspectorAddress, 'overlayV2'))
       .then((o) => o.evaluate('document.body.innerText')).catch((e) => e.message);
     writeSync(2, `overlay: ${JSON.stringify(overlayText)}\n`);
-    const running = program.exitCode === null && program.signalCode === null;
-    writeSync(2, `program ${running ? 'running' : `ended with ${program.exitCode ?? program.signalCode}`}\n`);
+    writeSync(2, `program ${endedWith(program) === null ? 'running' : `ended with ${endedWith(program)}`}\n`);
     for (const file of readdirSync(options.artifacts).filter((f) => f === `tallyrig-sanitizer.${program.pid}`)) {
       writeSync(2, `${file}:\n${readFileSync(join(options.artifacts, file), 'utf8').split('\n').slice(0, 60).join('\n')}\n`);
     }
