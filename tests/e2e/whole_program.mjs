@@ -7,7 +7,7 @@
 //   node --experimental-websocket whole_program.mjs --program P --game-window G --artifacts DIR
 //        [--measure-seconds N] [--soak-minutes M]
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, readdirSync, writeFileSync, writeSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { PageInspector, listPages } from './page_inspector.mjs';
@@ -179,7 +179,7 @@ async function main() {
   // goes to a file instead.
   const sanitizerLog = join(options.artifacts, 'tallyrig-sanitizer');
   const program = await startProgram(options.program, { ASAN_OPTIONS: `detect_leaks=0:handle_abort=1:log_path=${sanitizerLog}` });
-  const stopAll = () => [program, game, service].forEach((child) => child.exitCode === null && child.kill('SIGTERM'));
+  const stopAll = () => [program, game, service].forEach((child) => endedWith(child) === null && child.kill('SIGTERM'));
   let mainPage = null;
   let overlay = null;
   try {
@@ -257,9 +257,8 @@ async function main() {
       .then((o) => o.evaluate('document.body.innerText')).catch((e) => e.message);
     writeSync(2, `overlay: ${JSON.stringify(overlayText)}\n`);
     writeSync(2, `program ${endedWith(program) === null ? 'running' : `ended with ${endedWith(program)}`}\n`);
-    for (const file of readdirSync(options.artifacts).filter((f) => f === `tallyrig-sanitizer.${program.pid}`)) {
-      writeSync(2, `${file}:\n${readFileSync(join(options.artifacts, file), 'utf8').split('\n').slice(0, 60).join('\n')}\n`);
-    }
+    const report = `${sanitizerLog}.${program.pid}`;
+    if (existsSync(report)) writeSync(2, `${report}:\n${readFileSync(report, 'utf8').split('\n').slice(0, 60).join('\n')}\n`);
     throw error;
   } finally {
     stopAll();
