@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  libopencv-dev liblua5.4-dev nlohmann-json3-dev libspdlog-dev
+  libopencv-dev libdnnl-dev liblua5.4-dev nlohmann-json3-dev libspdlog-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   # fuzz targets: clang with libFuzzer and the sanitizers
   clang
