@@ -315,4 +315,32 @@ TEST(ConcatTensors, RefusesMismatchedOrMissingInputs) {
   }
 }
 
+// The detector's own head on a tiny output: reshape the last convolution's [1, 8, 1, 2] to
+// [1, 8, 2], centres = rows 0:2 * 8 + the grid's pixels, sizes = exp(rows 2:4) * 16,
+// scores = sigmoid(rows 4:8), joined along axis 1.
+TEST(PlainTensorHead, ComposesLikeTheModelsOutputNodes) {
+  const PlainTensor conv = counting({1, 8, 1, 2}, 0.5f, -4.0f);
+  const PlainTensor centres{{1, 2, 2}, {4, 12, 4, 4}};
+  const PlainTensor eight{{}, {8}};
+  const PlainTensor sixteen{{}, {16}};
+  std::string error;
+  PlainTensor rows, xy, wh, scores, out;
+  ASSERT_TRUE(reshapeTensor(conv, {1, 8, 2}, false, &rows, &error)) << error;
+  ASSERT_TRUE(sliceTensor(rows, {0}, {2}, {1}, {1}, &xy, &error)) << error;
+  ASSERT_TRUE(binaryTensor(xy, eight, BinaryOp::Mul, &xy, &error)) << error;
+  ASSERT_TRUE(binaryTensor(xy, centres, BinaryOp::Add, &xy, &error)) << error;
+  ASSERT_TRUE(sliceTensor(rows, {2}, {4}, {1}, {1}, &wh, &error)) << error;
+  unaryInPlace(&wh, UnaryOp::Exp, 4);
+  ASSERT_TRUE(binaryTensor(wh, sixteen, BinaryOp::Mul, &wh, &error)) << error;
+  ASSERT_TRUE(sliceTensor(rows, {4}, {8}, {1}, {1}, &scores, &error)) << error;
+  unaryInPlace(&scores, UnaryOp::Sigmoid, 4);
+  ASSERT_TRUE(concatTensors({&xy, &wh, &scores}, 1, &out, &error)) << error;
+  EXPECT_EQ(out.dims, (std::vector<int64_t>{1, 8, 2}));
+  const std::vector<float> expected = {-28, -16, -20, -16, 2.1653645f, 3.5700824f, 5.8860707f, 9.7044907f,
+                                       0.5f, 0.62245935f, 0.7310586f, 0.8175745f, 0.88079703f, 0.92414182f,
+                                       0.95257413f, 0.97068775f};
+  ASSERT_EQ(out.values.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(out.values[i], expected[i]) << i;
+}
+
 }  // namespace
