@@ -70,6 +70,21 @@ bool nextPosition(std::vector<int64_t>* position, const std::vector<int64_t>& di
   return false;
 }
 
+// Results go straight into `out`, so that a caller keeping its tensors from frame to frame
+// reuses their storage; only where `out` is also an input is the result built aside and
+// moved in at the end. Every check comes before the first write, so a refused call leaves
+// `out` as it was.
+PlainTensor& resultFor(PlainTensor* out, const std::vector<const PlainTensor*>& inputs, PlainTensor* aside) {
+  for (const PlainTensor* input : inputs) {
+    if (input == out) return *aside;
+  }
+  return *out;
+}
+
+void finishResult(PlainTensor* out, PlainTensor& result, PlainTensor* aside) {
+  if (&result == aside) *out = std::move(*aside);
+}
+
 // ---- Slice ----
 
 struct AxisRange {
@@ -242,8 +257,8 @@ bool reshapeTensor(const PlainTensor& in, const std::vector<int64_t>& shape, boo
   } else if (knownCount != count) {
     return fail(error, cannot);
   }
-  PlainTensor result{std::move(dims), in.values};
-  *out = std::move(result);
+  if (out != &in) out->values.assign(in.values.begin(), in.values.end());
+  out->dims = std::move(dims);
   return true;
 }
 
@@ -277,7 +292,8 @@ bool sliceTensor(const PlainTensor& in, const std::vector<int64_t>& starts, cons
     ranges[axis] = clampedRange(in.dims[axis], starts[i], ends[i], step);
   }
 
-  PlainTensor result;
+  PlainTensor aside;
+  PlainTensor& result = resultFor(out, {&in}, &aside);
   result.dims.resize(in.dims.size());
   for (size_t axis = 0; axis < in.dims.size(); ++axis) result.dims[axis] = ranges[axis].count;
   result.values.resize(static_cast<size_t>(result.elementCount()));
@@ -305,7 +321,7 @@ bool sliceTensor(const PlainTensor& in, const std::vector<int64_t>& starts, cons
       } while (nextPosition(&position, result.dims, 1));
     }
   }
-  *out = std::move(result);
+  finishResult(out, result, &aside);
   return true;
 }
 
@@ -323,7 +339,8 @@ bool binaryTensor(const PlainTensor& a, const PlainTensor& b, BinaryOp op, Plain
     }
     dims[rank - 1 - i] = da == 1 ? db : da;
   }
-  PlainTensor result;
+  PlainTensor aside;
+  PlainTensor& result = resultFor(out, {&a, &b}, &aside);
   result.dims = std::move(dims);
   result.values.resize(static_cast<size_t>(result.elementCount()));
   switch (op) {
@@ -332,7 +349,7 @@ bool binaryTensor(const PlainTensor& a, const PlainTensor& b, BinaryOp op, Plain
     case BinaryOp::Mul: broadcastLoop(a, b, result.dims, [](float x, float y) { return x * y; }, &result.values); break;
     case BinaryOp::Div: broadcastLoop(a, b, result.dims, [](float x, float y) { return x / y; }, &result.values); break;
   }
-  *out = std::move(result);
+  finishResult(out, result, &aside);
   return true;
 }
 
@@ -377,7 +394,8 @@ bool concatTensors(const std::vector<const PlainTensor*>& inputs, int64_t axis, 
   int64_t inner = 1;
   for (int64_t i = axis + 1; i < rank; ++i) inner *= first[i];
 
-  PlainTensor result;
+  PlainTensor aside;
+  PlainTensor& result = resultFor(out, inputs, &aside);
   result.dims = std::move(dims);
   result.values.resize(static_cast<size_t>(result.elementCount()));
   float* target = result.values.data();
@@ -389,7 +407,7 @@ bool concatTensors(const std::vector<const PlainTensor*>& inputs, int64_t axis, 
       target += block;
     }
   }
-  *out = std::move(result);
+  finishResult(out, result, &aside);
   return true;
 }
 

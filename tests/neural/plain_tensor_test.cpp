@@ -208,11 +208,36 @@ TEST(BinaryTensor, DivisionByZeroGivesInfinitiesAndNan) {
   EXPECT_TRUE(std::isnan(out.values[2]));
 }
 
-TEST(BinaryTensor, OutputMayBeAnInput) {
-  PlainTensor a = counting({2, 3});
+TEST(PlainTensorOutput, MayBeAnInput) {
   std::string error;
-  ASSERT_TRUE(binaryTensor(a, PlainTensor{{3}, {10, 20, 30}}, BinaryOp::Add, &a, &error)) << error;
-  EXPECT_EQ(a.values, (std::vector<float>{10, 21, 32, 13, 24, 35}));
+  PlainTensor a = counting({2, 3});
+  // The broadcast result is larger than the input it overwrites.
+  ASSERT_TRUE(binaryTensor(PlainTensor{{2, 1, 1}, {100, 200}}, a, BinaryOp::Add, &a, &error)) << error;
+  EXPECT_EQ(a.dims, (std::vector<int64_t>{2, 2, 3}));
+  EXPECT_EQ(a.values, (std::vector<float>{100, 101, 102, 103, 104, 105, 200, 201, 202, 203, 204, 205}));
+  PlainTensor s = counting({2, 3});
+  ASSERT_TRUE(sliceTensor(s, {-1}, {kMin}, {1}, {-1}, &s, &error)) << error;
+  EXPECT_EQ(s.values, (std::vector<float>{2, 1, 0, 5, 4, 3}));
+  PlainTensor c = counting({1, 2});
+  const PlainTensor d = counting({1, 1}, 1, 9);
+  ASSERT_TRUE(concatTensors({&d, &c, &c}, 1, &c, &error)) << error;
+  EXPECT_EQ(c.values, (std::vector<float>{9, 0, 1, 0, 1}));
+  PlainTensor r = counting({2, 3});
+  ASSERT_TRUE(reshapeTensor(r, {3, -1}, false, &r, &error)) << error;
+  EXPECT_EQ(r.dims, (std::vector<int64_t>{3, 2}));
+  EXPECT_EQ(r.values, counting({6}).values);
+}
+
+TEST(PlainTensorOutput, ReusedOutputTakesTheNewShapeAndValues) {
+  // An output kept from a larger earlier result must not keep stale values or dims.
+  PlainTensor out = counting({4, 5}, 1, 1000);
+  std::string error;
+  ASSERT_TRUE(sliceTensor(counting({2, 3}), {1}, {3}, {1}, {}, &out, &error)) << error;
+  EXPECT_EQ(out.dims, (std::vector<int64_t>{2, 2}));
+  EXPECT_EQ(out.values, (std::vector<float>{1, 2, 4, 5}));
+  ASSERT_TRUE(binaryTensor(counting({3}), PlainTensor{{}, {2}}, BinaryOp::Mul, &out, &error)) << error;
+  EXPECT_EQ(out.dims, (std::vector<int64_t>{3}));
+  EXPECT_EQ(out.values, (std::vector<float>{0, 2, 4}));
 }
 
 TEST(BinaryTensor, RefusesShapesThatDoNotBroadcastAndShortValues) {
