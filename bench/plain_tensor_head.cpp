@@ -37,8 +37,9 @@ void BM_HeadOperations(benchmark::State& state) {
   const PlainTensor eight{{}, {8}};
   const PlainTensor sixteen{{}, {16}};
   std::string error;
+  // Kept across frames, as the runtime keeps them, so their storage is reused.
+  PlainTensor rows, xy, wh, scores, out;
   for (auto _ : state) {
-    PlainTensor rows, xy, wh, scores, out;
     tallyrig::neural::reshapeTensor(conv, {1, kRows, -1}, false, &rows, &error);
     tallyrig::neural::sliceTensor(rows, {0}, {2}, {1}, {1}, &xy, &error);
     tallyrig::neural::binaryTensor(xy, eight, BinaryOp::Mul, &xy, &error);
@@ -59,8 +60,8 @@ void BM_BroadcastLastAxis(benchmark::State& state) {
   const PlainTensor a = filled({1, 2, kCells});
   const PlainTensor b{{2, 1}, {0.5f, 1.5f}};
   std::string error;
+  PlainTensor out;
   for (auto _ : state) {
-    PlainTensor out;
     tallyrig::neural::binaryTensor(a, b, BinaryOp::Add, &out, &error);
     benchmark::DoNotOptimize(out.values.data());
   }
