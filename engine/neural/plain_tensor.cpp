@@ -38,15 +38,22 @@ bool fail(std::string* error, std::string text) {
 // A tensor whose values do not fill its shape would send the loops below past its end,
 // so every operation checks its inputs first.
 bool checkInput(const char* operation, const PlainTensor& tensor, std::string* error) {
-  int64_t count = 1;
+  // The product of the non-zero dimensions must fit too: with a 0 among them the tensor is
+  // empty, but the loops still multiply the other dimensions into strides and blocks.
+  int64_t nonZeroProduct = 1;
+  bool empty = false;
   for (int64_t dim : tensor.dims) {
     if (dim < 0) return fail(error, std::string(operation) + ": negative dimension in " + shapeText(tensor.dims));
-    // A shape too large to count cannot match any list of values.
-    if (dim > 0 && count > std::numeric_limits<int64_t>::max() / dim) {
+    if (dim == 0) {
+      empty = true;
+      continue;
+    }
+    if (nonZeroProduct > std::numeric_limits<int64_t>::max() / dim) {
       return fail(error, std::string(operation) + ": shape " + shapeText(tensor.dims) + " is too large");
     }
-    count *= dim;
+    nonZeroProduct *= dim;
   }
+  const int64_t count = empty ? 0 : nonZeroProduct;
   if (static_cast<int64_t>(tensor.values.size()) != count) {
     return fail(error, std::string(operation) + ": the input holds " + std::to_string(tensor.values.size()) +
                            " values but its shape " + shapeText(tensor.dims) + " has " + std::to_string(count));
@@ -96,9 +103,9 @@ struct AxisRange {
 AxisRange clampedRange(int64_t dim, int64_t start, int64_t end, int64_t step) {
   AxisRange range;
   if (dim == 0) return range;
-  // A step longer than the dimension takes at most one value, like any other such step;
-  // bounding it keeps the index arithmetic below far from overflow.
-  step = std::clamp(step, -(dim + 1), dim + 1);
+  // A step as long as the dimension takes at most one value, like any longer one;
+  // bounding it keeps the index arithmetic below from overflowing.
+  step = std::clamp(step, -dim, dim);
   // Huge negative indices (INT64_MIN for "from the very end") stay far below zero after
   // the dimension is added, and huge positive ones are left alone: both are clamped next.
   if (start < 0) start += dim;
@@ -106,11 +113,11 @@ AxisRange clampedRange(int64_t dim, int64_t start, int64_t end, int64_t step) {
   if (step > 0) {
     start = std::clamp<int64_t>(start, 0, dim);
     end = std::clamp<int64_t>(end, 0, dim);
-    range.count = end > start ? (end - start + step - 1) / step : 0;
+    range.count = end > start ? (end - start - 1) / step + 1 : 0;
   } else {
     start = std::clamp<int64_t>(start, 0, dim - 1);
     end = std::clamp<int64_t>(end, -1, dim - 1);
-    range.count = start > end ? (start - end - step - 1) / -step : 0;
+    range.count = start > end ? (start - end - 1) / -step + 1 : 0;
   }
   range.start = start;
   range.step = step;

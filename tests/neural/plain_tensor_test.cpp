@@ -118,6 +118,8 @@ TEST(SliceTensor, MatchesNumpyOnNegativeStepsAxesAndClamping) {
        {23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1}},
       {"x[:, :, 1::huge]", {1}, {kMax}, {2}, {kMax}, {2, 3, 1}, {1, 5, 9, 13, 17, 21}},
       {"x[:, :, -1::-huge]", {-1}, {kMin}, {2}, {kMin}, {2, 3, 1}, {3, 7, 11, 15, 19, 23}},
+      {"x[:, :, 0::4]", {0}, {kMax}, {2}, {4}, {2, 3, 1}, {0, 4, 8, 12, 16, 20}},
+      {"x[:, :, 3::-3]", {3}, {kMin}, {2}, {-3}, {2, 3, 2}, {3, 0, 7, 4, 11, 8, 15, 12, 19, 16, 23, 20}},
       // Where ONNX and numpy part: ONNX clamps a start below the front to index 0 for a
       // negative step (numpy would give nothing).
       {"start before the front, step -1", {-10}, {kMin}, {2}, {-1}, {2, 3, 1}, {0, 4, 8, 12, 16, 20}},
@@ -140,6 +142,15 @@ TEST(SliceTensor, TakesTheHeadRowsOfTheDetectorOutput) {
   ASSERT_TRUE(sliceTensor(in, {2}, {4}, {1}, {1}, &out, &error)) << error;
   EXPECT_EQ(out.dims, (std::vector<int64_t>{1, 2, 3}));
   EXPECT_EQ(out.values, (std::vector<float>{6, 7, 8, 9, 10, 11}));
+}
+
+TEST(SliceTensor, EmptyInputWithAHugeDimensionDoesNotOverflow) {
+  PlainTensor out;
+  std::string error;
+  ASSERT_TRUE(sliceTensor(PlainTensor{{0, kMax}, {}}, {-1}, {kMin}, {1}, {kMin}, &out, &error)) << error;
+  EXPECT_EQ(out.dims, (std::vector<int64_t>{0, 1}));
+  ASSERT_TRUE(sliceTensor(PlainTensor{{0, kMax}, {}}, {1}, {kMax}, {1}, {kMax}, &out, &error)) << error;
+  EXPECT_EQ(out.dims, (std::vector<int64_t>{0, 1}));
 }
 
 TEST(SliceTensor, RefusesBadArguments) {
@@ -251,6 +262,9 @@ TEST(BinaryTensor, RefusesShapesThatDoNotBroadcastAndShortValues) {
   EXPECT_EQ(error, "Div: the input holds 2 values but its shape [2, 3] has 6");
   EXPECT_FALSE(binaryTensor(counting({3}), PlainTensor{{-1}, {}}, BinaryOp::Sub, &out, &error));
   EXPECT_EQ(error, "Sub: negative dimension in [-1]");
+  // Empty, yet its other dimensions overflow when multiplied into strides.
+  EXPECT_FALSE(binaryTensor(PlainTensor{{0, kMax, 2}, {}}, counting({2}), BinaryOp::Add, &out, &error));
+  EXPECT_EQ(error, "Add: shape [0, 9223372036854775807, 2] is too large");
 }
 
 TEST(UnaryInPlace, SigmoidStaysFiniteAndExactAtTheExtremes) {
