@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 namespace tallyrig::neural {
@@ -17,9 +16,6 @@ int64_t PlainTensor::elementCount() const {
 }
 
 namespace {
-
-// Below this many values a thread costs more than it saves.
-constexpr int64_t kValuesWorthAThread = 64 * 1024;
 
 std::string shapeText(const std::vector<int64_t>& dims) {
   std::string text = "[";
@@ -187,44 +183,6 @@ const char* binaryName(BinaryOp op) {
   return "Binary";
 }
 
-// ---- unary ----
-
-float sigmoid(float x) {
-  // exp of a large positive value overflows; take it of the non-positive side only.
-  if (x >= 0.0f) return 1.0f / (1.0f + std::exp(-x));
-  const float e = std::exp(x);
-  return e / (1.0f + e);
-}
-
-template <typename Apply>
-void applyRange(float* values, int64_t begin, int64_t end, Apply apply) {
-  for (int64_t i = begin; i < end; ++i) values[i] = apply(values[i]);
-}
-
-template <typename Apply>
-void applyAll(float* values, int64_t count, int32_t threads, Apply apply) {
-  if (threads <= 1 || count <= kValuesWorthAThread) {
-    applyRange(values, 0, count, apply);
-    return;
-  }
-  const int64_t chunks = std::min<int64_t>(threads, (count + kValuesWorthAThread - 1) / kValuesWorthAThread);
-  const int64_t chunkSize = (count + chunks - 1) / chunks;
-  std::vector<std::jthread> workers;
-  int64_t begin = 0;
-  // The calling thread takes the last chunk; a thread the system refuses leaves its chunk
-  // (and the rest) to the caller as well.
-  for (int64_t chunk = 0; chunk + 1 < chunks; ++chunk) {
-    const int64_t end = std::min(count, begin + chunkSize);
-    try {
-      workers.emplace_back([=] { applyRange(values, begin, end, apply); });
-    } catch (const std::system_error&) {
-      break;
-    }
-    begin = end;
-  }
-  applyRange(values, begin, count, apply);
-}
-
 }  // namespace
 
 bool reshapeTensor(const PlainTensor& in, const std::vector<int64_t>& shape, bool allowZero, PlainTensor* out,
@@ -358,17 +316,6 @@ bool binaryTensor(const PlainTensor& a, const PlainTensor& b, BinaryOp op, Plain
   }
   finishResult(out, result, &aside);
   return true;
-}
-
-void unaryInPlace(PlainTensor* tensor, UnaryOp op, int32_t threads) {
-  float* values = tensor->values.data();
-  const int64_t count = static_cast<int64_t>(tensor->values.size());
-  switch (op) {
-    // NaN stays NaN, as in ONNX's max(0, x).
-    case UnaryOp::Relu: applyAll(values, count, threads, [](float x) { return x < 0.0f ? 0.0f : x; }); break;
-    case UnaryOp::Exp: applyAll(values, count, threads, [](float x) { return std::exp(x); }); break;
-    case UnaryOp::Sigmoid: applyAll(values, count, threads, sigmoid); break;
-  }
 }
 
 bool concatTensors(const std::vector<const PlainTensor*>& inputs, int64_t axis, PlainTensor* out,

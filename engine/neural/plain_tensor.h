@@ -1,7 +1,8 @@
 // Small dense float tensors in row-major order and the ONNX operations the detector's
 // output head applies to them after its last convolution (reshape, slice, element-wise
-// arithmetic with broadcasting, exponent, logistic, concatenation). The head works on a
-// few hundred thousand values, so plain loops are enough; the convolutions run elsewhere.
+// arithmetic with broadcasting, concatenation). The head works on a few hundred thousand
+// values, so plain loops are enough; the convolutions and the head's exponent and logistic
+// run on oneDNN (conv_net.cpp).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,6 @@ struct PlainTensor {
 };
 
 enum class BinaryOp { Add, Sub, Mul, Div };
-enum class UnaryOp { Relu, Exp, Sigmoid };
 
 // Each returns false and says why in `error` (may be null) for shapes the operation does not
 // accept; `out` may be one of the inputs only where noted.
@@ -32,8 +32,6 @@ bool sliceTensor(const PlainTensor& in, const std::vector<int64_t>& starts, cons
                  std::string* error);
 // Numpy-style multidirectional broadcasting.
 bool binaryTensor(const PlainTensor& a, const PlainTensor& b, BinaryOp op, PlainTensor* out, std::string* error);
-// In place; `threads` > 1 may split the work.
-void unaryInPlace(PlainTensor* tensor, UnaryOp op, int32_t threads);
 // ONNX Concat along `axis` (negative counts from the end); all other dimensions must agree.
 bool concatTensors(const std::vector<const PlainTensor*>& inputs, int64_t axis, PlainTensor* out,
                    std::string* error);

@@ -18,8 +18,6 @@ using tallyrig::neural::concatTensors;
 using tallyrig::neural::PlainTensor;
 using tallyrig::neural::reshapeTensor;
 using tallyrig::neural::sliceTensor;
-using tallyrig::neural::UnaryOp;
-using tallyrig::neural::unaryInPlace;
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
@@ -267,45 +265,6 @@ TEST(BinaryTensor, RefusesShapesThatDoNotBroadcastAndShortValues) {
   EXPECT_EQ(error, "Add: shape [0, 9223372036854775807, 2] is too large");
 }
 
-TEST(UnaryInPlace, SigmoidStaysFiniteAndExactAtTheExtremes) {
-  PlainTensor t{{7}, {-1000, -100, -20, 0, 20, 100, 1000}};
-  unaryInPlace(&t, UnaryOp::Sigmoid, 1);
-  for (float v : t.values) EXPECT_TRUE(std::isfinite(v));
-  EXPECT_EQ(t.values[0], 0.0f);
-  EXPECT_GT(t.values[1], 0.0f);
-  EXPECT_NEAR(t.values[1], 3.720076e-44f, 2e-45f);
-  EXPECT_NEAR(t.values[2], 2.0611537e-9f, 1e-15f);
-  EXPECT_EQ(t.values[3], 0.5f);
-  EXPECT_EQ(t.values[4], 1.0f);  // 1 - 2e-9 rounds to 1 in float
-  EXPECT_EQ(t.values[5], 1.0f);
-  EXPECT_EQ(t.values[6], 1.0f);
-}
-
-TEST(UnaryInPlace, ReluAndExp) {
-  PlainTensor relu{{4}, {-2, -0.0f, 0.5f, std::numeric_limits<float>::quiet_NaN()}};
-  unaryInPlace(&relu, UnaryOp::Relu, 1);
-  EXPECT_EQ(relu.values[0], 0.0f);
-  EXPECT_EQ(relu.values[2], 0.5f);
-  EXPECT_TRUE(std::isnan(relu.values[3]));
-  PlainTensor e{{4}, {0, 1, -1, 100}};
-  unaryInPlace(&e, UnaryOp::Exp, 1);
-  EXPECT_EQ(e.values[0], 1.0f);
-  EXPECT_FLOAT_EQ(e.values[1], 2.7182817f);
-  EXPECT_FLOAT_EQ(e.values[2], 0.36787945f);
-  EXPECT_EQ(e.values[3], std::numeric_limits<float>::infinity());
-}
-
-TEST(UnaryInPlace, ThreadsGiveTheSameValuesAsOneThread) {
-  // Large enough to be split, with a count that does not divide evenly.
-  for (UnaryOp op : {UnaryOp::Sigmoid, UnaryOp::Exp, UnaryOp::Relu}) {
-    PlainTensor single = counting({200003}, 0.0001f, -10.0f);
-    PlainTensor split = single;
-    unaryInPlace(&single, op, 1);
-    unaryInPlace(&split, op, 5);
-    EXPECT_EQ(split.values, single.values);
-  }
-}
-
 TEST(ConcatTensors, JoinsAlongAMiddleOrNegativeAxis) {
   const PlainTensor a = counting({2, 1, 3});
   const PlainTensor b = counting({2, 2, 3}, 1, 100);
@@ -352,34 +311,6 @@ TEST(ConcatTensors, RefusesMismatchedOrMissingInputs) {
     EXPECT_FALSE(concatTensors(c.inputs, c.axis, &out, &error));
     EXPECT_EQ(error, c.expected);
   }
-}
-
-// The detector's own head on a tiny output: reshape the last convolution's [1, 8, 1, 2] to
-// [1, 8, 2], centres = rows 0:2 * 8 + the grid's pixels, sizes = exp(rows 2:4) * 16,
-// scores = sigmoid(rows 4:8), joined along axis 1.
-TEST(PlainTensorHead, ComposesLikeTheModelsOutputNodes) {
-  const PlainTensor conv = counting({1, 8, 1, 2}, 0.5f, -4.0f);
-  const PlainTensor centres{{1, 2, 2}, {4, 12, 4, 4}};
-  const PlainTensor eight{{}, {8}};
-  const PlainTensor sixteen{{}, {16}};
-  std::string error;
-  PlainTensor rows, xy, wh, scores, out;
-  ASSERT_TRUE(reshapeTensor(conv, {1, 8, 2}, false, &rows, &error)) << error;
-  ASSERT_TRUE(sliceTensor(rows, {0}, {2}, {1}, {1}, &xy, &error)) << error;
-  ASSERT_TRUE(binaryTensor(xy, eight, BinaryOp::Mul, &xy, &error)) << error;
-  ASSERT_TRUE(binaryTensor(xy, centres, BinaryOp::Add, &xy, &error)) << error;
-  ASSERT_TRUE(sliceTensor(rows, {2}, {4}, {1}, {1}, &wh, &error)) << error;
-  unaryInPlace(&wh, UnaryOp::Exp, 4);
-  ASSERT_TRUE(binaryTensor(wh, sixteen, BinaryOp::Mul, &wh, &error)) << error;
-  ASSERT_TRUE(sliceTensor(rows, {4}, {8}, {1}, {1}, &scores, &error)) << error;
-  unaryInPlace(&scores, UnaryOp::Sigmoid, 4);
-  ASSERT_TRUE(concatTensors({&xy, &wh, &scores}, 1, &out, &error)) << error;
-  EXPECT_EQ(out.dims, (std::vector<int64_t>{1, 8, 2}));
-  const std::vector<float> expected = {-28, -16, -20, -16, 2.1653645f, 3.5700824f, 5.8860707f, 9.7044907f,
-                                       0.5f, 0.62245935f, 0.7310586f, 0.8175745f, 0.88079703f, 0.92414182f,
-                                       0.95257413f, 0.97068775f};
-  ASSERT_EQ(out.values.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(out.values[i], expected[i]) << i;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "recognition/detector/mnn_session.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -9,6 +11,8 @@
 #include <opencv2/dnn.hpp>
 
 #include "common/log.h"
+#include "neural/conv_net.h"
+#include "neural/onnx_model.h"
 #include "recognition/detector/letterbox_tensor.h"
 #include "recognition/detector/model_identifier.h"
 
@@ -43,10 +47,19 @@ int32_t effectiveThreadCount(int32_t requested) {
 
 ModelSpec initialSpec() { return {320, 320, builtinLabelSetId(), builtinClassOrderDigest()}; }
 
+bool readFileBytes(const std::string& path, std::vector<char>* bytes) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !file.bad();
+}
+
 }  // namespace
 
 struct MnnSession::State {
-  std::unique_ptr<cv::dnn::Net> net;  // the loaded model ("module")
+  // The model runs on oneDNN when it is made of what that runtime builds, else on OpenCV.
+  neural::ConvNet convNet;
+  std::unique_ptr<cv::dnn::Net> net;  // the loaded model ("module") on OpenCV
   std::vector<float> hostTensor;      // [1, 3, H, W], NCHW; the converter writes into it
   cv::Mat lastOutputVariable;         // keeps the data of the last forward's output alive
   cv::Mat diffScratch;
@@ -77,7 +90,9 @@ struct MnnSession::State {
 
   bool load(const ModelSpec& newSpec, int32_t threads, const MnnSessionOptions& newOptions, std::string* error);
   bool initBackendAndModule(std::string* error);
+  bool buildConvNet();
   MnnOutput forward(const float* input);
+  MnnOutput forwardConvNet(const float* input);
   void clear();
 };
 
@@ -90,6 +105,7 @@ void MnnSession::State::clear() {
   lastOutputVariable.release();
   hostTensor = std::vector<float>();
   net.reset();
+  convNet = neural::ConvNet();
   modelBytes = nullptr;
   modelSize = 0;
   modelPath.clear();
@@ -108,10 +124,44 @@ bool MnnSession::State::load(const ModelSpec& newSpec, int32_t threads, const Mn
   return initBackendAndModule(error);
 }
 
+// The faster runtime first; a model it does not build (or cannot read) goes to OpenCV,
+// which also says what is wrong with a broken file.
+bool MnnSession::State::buildConvNet() {
+  std::vector<char> fileBytes;
+  const void* bytes = modelBytes;
+  size_t size = modelSize;
+  if (bytes == nullptr) {
+    if (!readFileBytes(modelPath, &fileBytes)) return false;
+    bytes = fileBytes.data();
+    size = fileBytes.size();
+  }
+  neural::OnnxGraph graph;
+  std::string reason;
+  if (!neural::readOnnxModel(bytes, size, &graph, &reason) ||
+      !convNet.build(graph, tensorHeight, tensorWidth, numThreads, &reason)) {
+    TR_LOG_INFO("MnnSession::initBackendAndModule", "runs on OpenCV: {}", reason);
+    return false;
+  }
+  return true;
+}
+
 bool MnnSession::State::initBackendAndModule(std::string* error) {
   lastOutputVariable.release();
   hostTensor = std::vector<float>();
   net.reset();
+  convNet = neural::ConvNet();
+  if (tensorWidth > 0 && tensorHeight > 0 && buildConvNet()) {
+    try {
+      hostTensor.assign(3 * static_cast<size_t>(tensorWidth) * static_cast<size_t>(tensorHeight), 0.0f);
+    } catch (const std::bad_alloc&) {
+      convNet = neural::ConvNet();
+      if (error != nullptr) *error = "Tensor::create returned nullptr";
+      return false;
+    }
+    forwardFailureLogged = false;
+    loaded = true;
+    return true;
+  }
   try {
     cv::dnn::Net loadedNet = modelBytes != nullptr
                                  ? cv::dnn::readNetFromONNX(static_cast<const char*>(modelBytes), modelSize)
@@ -142,8 +192,29 @@ bool MnnSession::State::initBackendAndModule(std::string* error) {
   return true;
 }
 
+MnnOutput MnnSession::State::forwardConvNet(const float* input) {
+  neural::ConvNetOutput output;
+  std::string reason;
+  if (!convNet.run(input, &output, &reason)) {
+    if (!forwardFailureLogged) {
+      TR_LOG_WARNING("MnnSession::forward", "模型推理失败: {}", reason);
+      forwardFailureLogged = true;
+    }
+    return {};
+  }
+  MnnOutput result;
+  result.data = output.data;
+  result.shape.assign(output.dims.begin(), output.dims.end());
+  result.valid = result.shape.size() >= 3 && result.shape[0] == 1 && result.shape[1] == kOutputRows;
+  outputCount = prepareCount;
+  cachedOutput = result;
+  return result;
+}
+
 MnnOutput MnnSession::State::forward(const float* input) {
-  if (!loaded || input == nullptr || net == nullptr) return {};
+  if (!loaded || input == nullptr) return {};
+  if (convNet.built()) return forwardConvNet(input);
+  if (net == nullptr) return {};
   cv::Mat output;
   try {
     // cv::setNumThreads is process-wide, so each session sets its own count before running.
