@@ -1,11 +1,12 @@
 #include "neural/conv_net.h"
 
-#include <omp.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <new>
 #include <oneapi/dnnl/dnnl.hpp>
 #include <set>
 #include <stdexcept>
@@ -14,6 +15,10 @@
 #include <utility>
 
 #include "neural/plain_tensor.h"
+
+// GNU OpenMP's own call (libgomp, the runtime oneDNN's threads belong to), declared here so
+// that a compiler without OpenMP support builds this file too.
+extern "C" void omp_set_num_threads(int count);
 
 namespace tallyrig::neural {
 namespace {
@@ -66,6 +71,17 @@ struct ConvNet::State {
   int32_t threads = 1;
   dnnl::memory input;
   std::deque<PlainTensor> plains;
+  // Activation memory comes from buffers whose tensors have all been read: the maps run to
+  // megabytes each on the full frame, and most are read by the next step or two only.
+  struct FreeMemory {
+    void operator()(void* data) const { std::free(data); }
+  };
+  struct Buffer {
+    std::unique_ptr<void, FreeMemory> data;  // on cache lines, as oneDNN's own memory is
+    size_t bytes = 0;
+    size_t busyUntil = 0;  // the last node that reads what it holds
+  };
+  std::vector<Buffer> buffers;
   std::vector<std::function<void()>> steps;
   const PlainTensor* output = nullptr;
 
@@ -80,7 +96,10 @@ struct ConvNet::State {
   Value& setConstant(const std::string& name, const OnnxTensor& tensor);
   PlainTensor& constantOf(const std::string& name, const OnnxNode& node);
   std::vector<int64_t> constantInts(const std::string& name, const OnnxNode& node);
-  dnnl::memory inLayout(const Value& v, const dnnl::memory::desc& desc);
+  size_t lastUse(const std::string& name) const;
+  dnnl::memory allocate(const dnnl::memory::desc& desc, size_t index, size_t busyUntil);
+  void keepBusy(const dnnl::memory& memory, size_t busyUntil);
+  dnnl::memory inLayout(const Value& v, const dnnl::memory::desc& desc, size_t index);
   void addPrimitive(dnnl::primitive primitive, std::unordered_map<int, dnnl::memory> args);
   Value& setActivation(const std::string& name, dnnl::memory memory, size_t producer);
   PlainTensor& setPlain(const std::string& name, size_t producer);
@@ -152,9 +171,44 @@ void ConvNet::State::addPrimitive(dnnl::primitive primitive, std::unordered_map<
   });
 }
 
-dnnl::memory ConvNet::State::inLayout(const Value& v, const dnnl::memory::desc& desc) {
+size_t ConvNet::State::lastUse(const std::string& name) const {
+  auto found = uses.find(name);
+  if (found == uses.end() || found->second.empty()) return 0;
+  return *std::max_element(found->second.begin(), found->second.end());
+}
+
+// Memory for a tensor node `index` writes and nodes up to `busyUntil` read: in the smallest
+// buffer that is large enough and that only nodes before `index` still read, else a new one.
+dnnl::memory ConvNet::State::allocate(const dnnl::memory::desc& desc, size_t index, size_t busyUntil) {
+  const size_t bytes = desc.get_size();
+  Buffer* chosen = nullptr;
+  for (Buffer& buffer : buffers) {
+    if (buffer.busyUntil < index && buffer.bytes >= bytes && (chosen == nullptr || buffer.bytes < chosen->bytes)) {
+      chosen = &buffer;
+    }
+  }
+  if (chosen == nullptr) {
+    Buffer& fresh = buffers.emplace_back();
+    constexpr size_t kAlignment = 64;
+    fresh.data.reset(std::aligned_alloc(kAlignment, std::max<size_t>((bytes + kAlignment - 1) / kAlignment, 1) * kAlignment));
+    if (!fresh.data) throw std::bad_alloc();
+    fresh.bytes = bytes;
+    chosen = &fresh;
+  }
+  chosen->busyUntil = busyUntil;
+  return dnnl::memory(desc, engine, chosen->data.get());
+}
+
+// A tensor written in place over another keeps that buffer until its own last reader.
+void ConvNet::State::keepBusy(const dnnl::memory& memory, size_t busyUntil) {
+  for (Buffer& buffer : buffers) {
+    if (buffer.data.get() == memory.get_data_handle()) buffer.busyUntil = std::max(buffer.busyUntil, busyUntil);
+  }
+}
+
+dnnl::memory ConvNet::State::inLayout(const Value& v, const dnnl::memory::desc& desc, size_t index) {
   if (v.memory.get_desc() == desc) return v.memory;
-  dnnl::memory converted(desc, engine);
+  dnnl::memory converted = allocate(desc, index, index);
   addPrimitive(dnnl::reorder(v.memory, converted), {{DNNL_ARG_FROM, v.memory}, {DNNL_ARG_TO, converted}});
   return converted;
 }
@@ -226,7 +280,7 @@ void ConvNet::State::buildNode(size_t index) {
     dnnl::eltwise_forward::primitive_desc pd(
         {dnnl::prop_kind::forward_inference, dnnl::algorithm::eltwise_relu, in.memory.get_desc(), 0.0f, 0.0f},
         engine);
-    dnnl::memory out(pd.dst_desc(), engine);
+    dnnl::memory out = allocate(pd.dst_desc(), index, lastUse(node.outputs.at(0)));
     addPrimitive(dnnl::eltwise_forward(pd), {{DNNL_ARG_SRC, in.memory}, {DNNL_ARG_DST, out}});
     setActivation(node.outputs.at(0), out, index);
     return;
@@ -312,7 +366,7 @@ void ConvNet::State::buildConv(size_t index) {
   dnnl::memory userWeights({{oc, ic, kh, kw}, kF32, Tag::oihw}, engine, const_cast<float*>(weights->floats.data()));
   dnnl::memory packedWeights(pd.weights_desc(), engine);
   dnnl::reorder(userWeights, packedWeights).execute(stream, userWeights, packedWeights);
-  std::unordered_map<int, dnnl::memory> args{{DNNL_ARG_SRC, inLayout(src, pd.src_desc())},
+  std::unordered_map<int, dnnl::memory> args{{DNNL_ARG_SRC, inLayout(src, pd.src_desc(), index)},
                                              {DNNL_ARG_WEIGHTS, packedWeights}};
   if (hasBias) {
     const PlainTensor& bias = constantOf(node.inputs[2], node);
@@ -321,7 +375,13 @@ void ConvNet::State::buildConv(size_t index) {
     std::copy(bias.values.begin(), bias.values.end(), static_cast<float*>(biasMemory.get_data_handle()));
     args[DNNL_ARG_BIAS] = biasMemory;
   }
-  dnnl::memory dst = inPlaceDst ? inPlaceDst : dnnl::memory(pd.dst_desc(), engine);
+  dnnl::memory dst;
+  if (inPlaceDst) {
+    dst = inPlaceDst;
+    keepBusy(dst, lastUse(resultName));
+  } else {
+    dst = allocate(pd.dst_desc(), index, lastUse(resultName));
+  }
   args[DNNL_ARG_DST] = dst;
   addPrimitive(dnnl::convolution_forward(pd), std::move(args));
   setActivation(resultName, dst, index);
@@ -343,8 +403,9 @@ void ConvNet::State::buildActivationAdd(size_t index) {
   attr.set_post_ops(postOps);
   const dnnl::memory::desc desc = a.memory.get_desc();
   dnnl::binary::primitive_desc pd({dnnl::algorithm::binary_add, desc, desc, desc}, attr, engine);
-  dnnl::memory out(pd.dst_desc(), engine);
-  addPrimitive(dnnl::binary(pd), {{DNNL_ARG_SRC_0, a.memory}, {DNNL_ARG_SRC_1, inLayout(b, desc)}, {DNNL_ARG_DST, out}});
+  const dnnl::memory second = inLayout(b, desc, index);
+  dnnl::memory out = allocate(pd.dst_desc(), index, lastUse(resultName));
+  addPrimitive(dnnl::binary(pd), {{DNNL_ARG_SRC_0, a.memory}, {DNNL_ARG_SRC_1, second}, {DNNL_ARG_DST, out}});
   setActivation(resultName, out, index);
 }
 
@@ -385,7 +446,7 @@ void ConvNet::State::buildResize(size_t index) {
       {dnnl::prop_kind::forward_inference, dnnl::algorithm::resampling_nearest, src.memory.get_desc(),
        dnnl::memory::desc(dstDims, kF32, Tag::any)},
       engine);
-  dnnl::memory out(pd.dst_desc(), engine);
+  dnnl::memory out = allocate(pd.dst_desc(), index, lastUse(node.outputs.at(0)));
   addPrimitive(dnnl::resampling_forward(pd), {{DNNL_ARG_SRC, src.memory}, {DNNL_ARG_DST, out}});
   setActivation(node.outputs.at(0), out, index);
 }
