@@ -17,8 +17,8 @@ namespace tallyrig::detector {
 
 // `tensor` holds 3 x tensorWidth x tensorHeight floats. The frame must be valid
 // (pixels set, sizes positive, rowStride >= 4 x width); a letterbox reaching past the
-// tensor is cut at its edges.
+// tensor is cut at its edges. A large tensor is written by up to `threads` threads.
 void writeLetterboxedTensor(const FrameInput& frame, const Letterbox& letterbox,
-                            int32_t tensorWidth, int32_t tensorHeight, float* tensor);
+                            int32_t tensorWidth, int32_t tensorHeight, float* tensor, int32_t threads = 1);
 
 }  // namespace tallyrig::detector

@@ -30,13 +30,29 @@ size_t frameByteCount(const FrameInput& frame) {
          4 * static_cast<size_t>(frame.width);
 }
 
-// Mean of the four per-channel means of |a - b| on the 0..255 scale; 1e9 when the two
-// cannot be compared.
-double meanAbsDiff(const cv::Mat& a, const cv::Mat& b, cv::Mat& scratch) {
-  if (a.empty() || a.rows != b.rows || a.cols != b.cols || a.type() != b.type()) return 1e9;
-  cv::absdiff(a, b, scratch);
-  const cv::Scalar means = cv::mean(scratch);
-  return (means[0] + means[1] + means[2] + means[3]) / 4.0;
+// The three rows never overlap; saying so lets the compiler run the loop on vectors.
+uint64_t rowAbsDiffCopying(const uint8_t* __restrict current, const uint8_t* __restrict before,
+                           uint8_t* __restrict into, size_t count) {
+  uint32_t total = 0;  // at most 255 x 4 x 32767 a row
+  for (size_t i = 0; i < count; ++i) {
+    const int difference = static_cast<int>(current[i]) - static_cast<int>(before[i]);
+    total += static_cast<uint32_t>(difference < 0 ? -difference : difference);
+    into[i] = current[i];
+  }
+  return total;
+}
+
+// Mean of |current - reference| over every byte of the frame's rows (the four channels'
+// means averaged), on the 0..255 scale, while the current rows are copied into `copy`: one
+// pass over frames of up to 15 MB a frame, where a difference and a copy apart read them twice.
+double meanAbsDiffCopying(const FrameInput& frame, const uint8_t* reference, uint8_t* copy) {
+  const size_t rowBytes = 4 * static_cast<size_t>(frame.width);
+  uint64_t total = 0;
+  for (int32_t y = 0; y < frame.height; ++y) {
+    const size_t offset = static_cast<size_t>(y) * static_cast<size_t>(frame.rowStride);
+    total += rowAbsDiffCopying(frame.pixels + offset, reference + offset, copy + offset, rowBytes);
+  }
+  return static_cast<double>(total) / (static_cast<double>(rowBytes) * static_cast<double>(frame.height));
 }
 
 int32_t effectiveThreadCount(int32_t requested) {
@@ -62,8 +78,8 @@ struct MnnSession::State {
   std::unique_ptr<cv::dnn::Net> net;  // the loaded model ("module") on OpenCV
   std::vector<float> hostTensor;      // [1, 3, H, W], NCHW; the converter writes into it
   cv::Mat lastOutputVariable;         // keeps the data of the last forward's output alive
-  cv::Mat diffScratch;
   std::vector<uint8_t> referenceFrame;
+  std::vector<uint8_t> nextReference;  // the frame being compared, kept if the model runs on it
   int32_t referenceWidth = 0;
   int32_t referenceHeight = 0;
   int32_t referenceRowStride = 0;
@@ -99,6 +115,7 @@ struct MnnSession::State {
 void MnnSession::State::clear() {
   cachedOutput = MnnOutput{};
   referenceFrame.clear();
+  nextReference.clear();
   referenceWidth = referenceHeight = referenceRowStride = 0;
   reusePending = false;
   prepareCount = outputCount = 0;
@@ -286,13 +303,11 @@ const float* MnnSession::prepareInput(const FrameInput& frame, const Letterbox& 
   s.reusePending = false;
 
   const size_t byteCount = frameByteCount(frame);
-  if (s.referenceFrame.size() == byteCount && s.referenceWidth == frame.width &&
-      s.referenceHeight == frame.height && s.referenceRowStride == frame.rowStride) {
-    const cv::Mat current(frame.height, frame.width, CV_8UC4, const_cast<uint8_t*>(frame.pixels),
-                          static_cast<size_t>(frame.rowStride));
-    const cv::Mat reference(frame.height, frame.width, CV_8UC4, s.referenceFrame.data(),
-                            static_cast<size_t>(frame.rowStride));
-    s.lastInputDiff = meanAbsDiff(current, reference, s.diffScratch) / 255.0;
+  const bool comparable = s.referenceFrame.size() == byteCount && s.referenceWidth == frame.width &&
+                          s.referenceHeight == frame.height && s.referenceRowStride == frame.rowStride;
+  if (comparable) {
+    s.nextReference.resize(byteCount);
+    s.lastInputDiff = meanAbsDiffCopying(frame, s.referenceFrame.data(), s.nextReference.data()) / 255.0;
     const bool belowEps = s.inputReuseEps > 0.0f && s.lastInputDiff < s.inputReuseEps;
     const bool wasBelow = s.previousBelowEps;
     s.previousBelowEps = belowEps;
@@ -308,8 +323,12 @@ const float* MnnSession::prepareInput(const FrameInput& frame, const Letterbox& 
     s.previousBelowEps = false;
   }
 
-  writeLetterboxedTensor(frame, letterbox, s.tensorWidth, s.tensorHeight, s.hostTensor.data());
-  s.referenceFrame.assign(frame.pixels, frame.pixels + byteCount);
+  writeLetterboxedTensor(frame, letterbox, s.tensorWidth, s.tensorHeight, s.hostTensor.data(), s.numThreads);
+  if (comparable) {
+    std::swap(s.referenceFrame, s.nextReference);
+  } else {
+    s.referenceFrame.assign(frame.pixels, frame.pixels + byteCount);
+  }
   s.referenceWidth = frame.width;
   s.referenceHeight = frame.height;
   s.referenceRowStride = frame.rowStride;

@@ -1,7 +1,9 @@
 // One card-detector model session: loads the model, turns an RGBA frame into the model's
 // letterboxed float input, runs it and hands back its first output, and reuses the last
-// output for frames that barely changed. Runs on OpenCV's dnn module (ONNX, CPU) in place
-// of the MNN runtime the name comes from; the runtime's types stay in the .cpp.
+// output for frames that barely changed. In place of the MNN runtime the name comes from, a
+// model made of convolutions and element-wise steps (the shipped detector) runs on our own
+// oneDNN network (neural/conv_net.h), any other on OpenCV's dnn module (ONNX, CPU); the
+// runtimes' types stay in the .cpp.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +18,7 @@
 
 namespace tallyrig::detector {
 
-// OpenCV's CPU path has no kernel cache file and no OpenCL switch, so only the reuse
+// Neither CPU runtime has a kernel cache file or an OpenCL switch, so only the reuse
 // settings remain.
 struct MnnSessionOptions {
   float inputReuseEps = 0.0f;  // <= 0: reuse off

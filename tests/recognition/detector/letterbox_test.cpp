@@ -121,9 +121,13 @@ TEST(LetterboxTensor, MatchesPlainMappingOnRandomFramesWithWideRowStride) {
       }
     }
     const Letterbox box = computeLetterbox(s[0], s[1], specOf(s[2], s[3]));
-    std::vector<float> tensor(3 * static_cast<size_t>(s[2]) * s[3], -1.0f);
-    writeLetterboxedTensor(frame.input(), box, s[2], s[3], tensor.data());
-    EXPECT_EQ(tensor, referenceTensor(frame.input(), box, s[2], s[3])) << s[0] << "x" << s[1];
+    const std::vector<float> expected = referenceTensor(frame.input(), box, s[2], s[3]);
+    // Large tensors are split over threads by rows; every split writes the same values.
+    for (int32_t threads : {1, 3, 4}) {
+      std::vector<float> tensor(3 * static_cast<size_t>(s[2]) * s[3], -1.0f);
+      writeLetterboxedTensor(frame.input(), box, s[2], s[3], tensor.data(), threads);
+      EXPECT_EQ(tensor, expected) << s[0] << "x" << s[1] << " on " << threads << " threads";
+    }
   }
 }
 

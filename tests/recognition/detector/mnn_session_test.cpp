@@ -174,6 +174,21 @@ TEST(MnnSession, OutputValidity) {
   }
 }
 
+// The difference is the mean over the frame's pixel bytes only: the padding after each row
+// (a view into a wider picture) is neither compared nor counted.
+TEST(MnnSessionInputReuse, DifferenceIsTheMeanOverPixelBytes) {
+  MnnSession session = loadedSession("packed-320.onnx", 0.0f);
+  SyntheticFrame first = SyntheticFrame::tight(10, 4, 4 * 10 + 8);
+  SyntheticFrame second = SyntheticFrame::tight(10, 4, 4 * 10 + 8);
+  second.setPixel(3, 2, {100, 0, 51});
+  for (int y = 0; y + 1 < 4; ++y) std::fill_n(second.mutablePixels() + y * 48 + 40, 8, uint8_t{255});
+  for (const SyntheticFrame* frame : {&first, &second}) {
+    const tallyrig::FrameInput input = frame->input(100);
+    ASSERT_NE(session.prepareInput(input, computeLetterbox(10, 4, kSpec320)), nullptr);
+  }
+  EXPECT_DOUBLE_EQ(session.lastInputDiff(), (100.0 + 51.0) / (10 * 4 * 4) / 255.0);
+}
+
 TEST(MnnSession, LoadFailuresAndUnloadedAnswers) {
   MnnSession session;
   EXPECT_EQ(session.lastInputDiff(), 0.0);
