@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "common/box_overlap.h"
 #include "recognition/detector/card_labels.h"
@@ -32,12 +33,22 @@ struct BestClass {
   float score = 0.0f;
 };
 
-BestClass bestClassAt(const float* data, size_t count, size_t position) {
-  BestClass best;
+// The best class of every cell, row by row: the scores lie in 28 rows of `count` values
+// (12,800 on the full frame), and reading a cell's 28 across the rows strides through memory.
+// Strictly greater keeps the lowest class of equal scores.
+std::vector<BestClass> bestClasses(const float* data, size_t count) {
+  std::vector<float> bestScore(count, 0.0f);
+  std::vector<int32_t> bestClass(count, -1);
   for (int32_t c = 0; c < kCardClassCount; ++c) {
-    const float score = data[static_cast<size_t>(4 + c) * count + position];
-    if (score > best.score) best = {c, score};
+    const float* row = data + static_cast<size_t>(4 + c) * count;
+    for (size_t i = 0; i < count; ++i) {
+      const bool better = row[i] > bestScore[i];
+      bestScore[i] = better ? row[i] : bestScore[i];
+      bestClass[i] = better ? c : bestClass[i];
+    }
   }
+  std::vector<BestClass> best(count);
+  for (size_t i = 0; i < count; ++i) best[i] = {bestClass[i], bestScore[i]};
   return best;
 }
 
@@ -77,9 +88,10 @@ std::vector<RawDetection> decodeDetections(const float* data, const std::vector<
   if (data == nullptr || dims.size() != 2 || dims[0] != kOutputRows || dims[1] < 1) return {};
   const size_t count = static_cast<size_t>(dims[1]);
 
+  const std::vector<BestClass> bestOfCells = bestClasses(data, count);
   std::vector<RawDetection> found;
   for (size_t i = 0; i < count; ++i) {
-    const BestClass best = bestClassAt(data, count, i);
+    const BestClass& best = bestOfCells[i];
     if (best.classId < 0) continue;
     const float rawCx = data[i];
     const float rawCy = data[count + i];
