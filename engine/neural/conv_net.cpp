@@ -105,6 +105,7 @@ struct ConvNet::State {
   PlainTensor& setPlain(const std::string& name, size_t producer);
   PlainTensor& plainOf(const std::string& name);
   bool soleUseIs(const std::string& name, const char* opType, size_t* user) const;
+  void fuseFollowingRelu(std::string* resultName, dnnl::post_ops* postOps);
   bool deadBefore(const Value& v, const std::string& name, size_t index, size_t reader) const;
 
   void buildNode(size_t index);
@@ -255,6 +256,16 @@ bool ConvNet::State::soleUseIs(const std::string& name, const char* opType, size
   return graph->nodes[*user].opType == opType;
 }
 
+// A ReLU that alone reads the result becomes the step's last post-operation, and its output
+// the result's name.
+void ConvNet::State::fuseFollowingRelu(std::string* resultName, dnnl::post_ops* postOps) {
+  size_t relu = 0;
+  if (!soleUseIs(*resultName, "Relu", &relu)) return;
+  postOps->append_eltwise(1.0f, dnnl::algorithm::eltwise_relu, 0.0f, 0.0f);
+  fused.insert(relu);
+  *resultName = graph->nodes[relu].outputs.at(0);
+}
+
 // Whether every reader of `v` but `reader` comes before node `index`, so that its memory may
 // be written over there.
 bool ConvNet::State::deadBefore(const Value& v, const std::string& name, size_t index, size_t reader) const {
@@ -319,9 +330,7 @@ void ConvNet::State::buildConv(size_t index) {
   dnnl::memory inPlaceDst;
   size_t user = 0;
   if (soleUseIs(resultName, "Relu", &user)) {
-    postOps.append_eltwise(1.0f, dnnl::algorithm::eltwise_relu, 0.0f, 0.0f);
-    fused.insert(user);
-    resultName = graph->nodes[user].outputs.at(0);
+    fuseFollowingRelu(&resultName, &postOps);
   } else if (soleUseIs(resultName, "Add", &user) && graph->nodes[user].inputs.size() == 2) {
     const OnnxNode& add = graph->nodes[user];
     const std::string& otherName = add.inputs[0] == resultName ? add.inputs[1] : add.inputs[0];
@@ -332,12 +341,7 @@ void ConvNet::State::buildConv(size_t index) {
       postOps.append_sum(1.0f);
       fused.insert(user);
       resultName = add.outputs.at(0);
-      size_t relu = 0;
-      if (soleUseIs(resultName, "Relu", &relu)) {
-        postOps.append_eltwise(1.0f, dnnl::algorithm::eltwise_relu, 0.0f, 0.0f);
-        fused.insert(relu);
-        resultName = graph->nodes[relu].outputs.at(0);
-      }
+      fuseFollowingRelu(&resultName, &postOps);
     }
   }
   dnnl::primitive_attr attr;
@@ -393,12 +397,7 @@ void ConvNet::State::buildActivationAdd(size_t index) {
   const Value& b = value(node.inputs[1]);
   std::string resultName = node.outputs.at(0);
   dnnl::post_ops postOps;
-  size_t relu = 0;
-  if (soleUseIs(resultName, "Relu", &relu)) {
-    postOps.append_eltwise(1.0f, dnnl::algorithm::eltwise_relu, 0.0f, 0.0f);
-    fused.insert(relu);
-    resultName = graph->nodes[relu].outputs.at(0);
-  }
+  fuseFollowingRelu(&resultName, &postOps);
   dnnl::primitive_attr attr;
   attr.set_post_ops(postOps);
   const dnnl::memory::desc desc = a.memory.get_desc();
