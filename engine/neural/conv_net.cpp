@@ -44,7 +44,6 @@ struct Value {
   std::vector<int64_t> ints; // a constant integer tensor's exact values (shapes, slice bounds)
   bool integer = false;
   bool graphInput = false;
-  size_t producer = 0;       // node index, for the in-place checks
 };
 
 std::string dimsText(const std::vector<int64_t>& dims) {
@@ -101,8 +100,8 @@ struct ConvNet::State {
   void keepBusy(const dnnl::memory& memory, size_t busyUntil);
   dnnl::memory inLayout(const Value& v, const dnnl::memory::desc& desc, size_t index);
   void addPrimitive(dnnl::primitive primitive, std::unordered_map<int, dnnl::memory> args);
-  Value& setActivation(const std::string& name, dnnl::memory memory, size_t producer);
-  PlainTensor& setPlain(const std::string& name, size_t producer);
+  Value& setActivation(const std::string& name, dnnl::memory memory);
+  PlainTensor& setPlain(const std::string& name);
   PlainTensor& plainOf(const std::string& name);
   bool soleUseIs(const std::string& name, const char* opType, size_t* user) const;
   void fuseFollowingRelu(std::string* resultName, dnnl::post_ops* postOps);
@@ -214,22 +213,20 @@ dnnl::memory ConvNet::State::inLayout(const Value& v, const dnnl::memory::desc& 
   return converted;
 }
 
-Value& ConvNet::State::setActivation(const std::string& name, dnnl::memory memory, size_t producer) {
+Value& ConvNet::State::setActivation(const std::string& name, dnnl::memory memory) {
   Value& v = values[name];
   v = Value{};
   v.activation = true;
   v.dims = memory.get_desc().dims();
   v.memory = std::move(memory);
-  v.producer = producer;
   return v;
 }
 
-PlainTensor& ConvNet::State::setPlain(const std::string& name, size_t producer) {
+PlainTensor& ConvNet::State::setPlain(const std::string& name) {
   PlainTensor& tensor = plains.emplace_back();
   Value& v = values[name];
   v = Value{};
   v.plain = &tensor;
-  v.producer = producer;
   return tensor;
 }
 
@@ -240,7 +237,7 @@ PlainTensor& ConvNet::State::plainOf(const std::string& name) {
   const std::string plainName = name + "\x1f" "plain";
   auto found = values.find(plainName);
   if (found != values.end()) return *found->second.plain;
-  PlainTensor& tensor = setPlain(plainName, v.producer);
+  PlainTensor& tensor = setPlain(plainName);
   tensor.dims.assign(v.dims.begin(), v.dims.end());
   tensor.values.assign(static_cast<size_t>(tensor.elementCount()), 0.0f);
   dnnl::memory rowMajor({v.dims, kF32, Tag::nchw}, engine, tensor.values.data());
@@ -293,7 +290,7 @@ void ConvNet::State::buildNode(size_t index) {
         engine);
     dnnl::memory out = allocate(pd.dst_desc(), index, lastUse(node.outputs.at(0)));
     addPrimitive(dnnl::eltwise_forward(pd), {{DNNL_ARG_SRC, in.memory}, {DNNL_ARG_DST, out}});
-    setActivation(node.outputs.at(0), out, index);
+    setActivation(node.outputs.at(0), out);
     return;
   }
   buildPlainNode(index);
@@ -388,7 +385,7 @@ void ConvNet::State::buildConv(size_t index) {
   }
   args[DNNL_ARG_DST] = dst;
   addPrimitive(dnnl::convolution_forward(pd), std::move(args));
-  setActivation(resultName, dst, index);
+  setActivation(resultName, dst);
 }
 
 void ConvNet::State::buildActivationAdd(size_t index) {
@@ -405,7 +402,7 @@ void ConvNet::State::buildActivationAdd(size_t index) {
   const dnnl::memory second = inLayout(b, desc, index);
   dnnl::memory out = allocate(pd.dst_desc(), index, lastUse(resultName));
   addPrimitive(dnnl::binary(pd), {{DNNL_ARG_SRC_0, a.memory}, {DNNL_ARG_SRC_1, second}, {DNNL_ARG_DST, out}});
-  setActivation(resultName, out, index);
+  setActivation(resultName, out);
 }
 
 // Nearest up-sampling by whole factors, the way a "floor" / "asymmetric" resize picks pixels.
@@ -447,7 +444,7 @@ void ConvNet::State::buildResize(size_t index) {
       engine);
   dnnl::memory out = allocate(pd.dst_desc(), index, lastUse(node.outputs.at(0)));
   addPrimitive(dnnl::resampling_forward(pd), {{DNNL_ARG_SRC, src.memory}, {DNNL_ARG_DST, out}});
-  setActivation(node.outputs.at(0), out, index);
+  setActivation(node.outputs.at(0), out);
 }
 
 // The output head: small operations on row-major tensors after the last convolution.
@@ -458,14 +455,14 @@ void ConvNet::State::buildPlainNode(size_t index) {
   if (op == "Constant") {
     const OnnxAttribute* a = node.attribute("value");
     if (a == nullptr || a->tensor == nullptr) throw Unsupported("Constant without a tensor value");
-    setConstant(node.outputs[0], *a->tensor).producer = index;
+    setConstant(node.outputs[0], *a->tensor);
     return;
   }
   std::vector<const PlainTensor*> inputs;
   for (const std::string& name : node.inputs) inputs.push_back(name.empty() ? nullptr : &plainOf(name));
   if (inputs.empty() || inputs[0] == nullptr) throw Unsupported(op + " without its first input");
   const PlainTensor* in = inputs[0];
-  PlainTensor* out = &setPlain(node.outputs[0], index);
+  PlainTensor* out = &setPlain(node.outputs[0]);
   std::function<bool(std::string*)> compute;
   if (op == "Reshape") {
     if (inputs.size() != 2 || inputs[1] == nullptr) throw Unsupported("Reshape without a shape");
@@ -565,7 +562,7 @@ bool ConvNet::build(const OnnxGraph& graph, int32_t inputHeight, int32_t inputWi
     }
     if (graph.outputs.empty()) throw Unsupported("no output");
     s.input = dnnl::memory({{1, input->dims[1], inputHeight, inputWidth}, kF32, Tag::nchw}, s.engine, nullptr);
-    s.setActivation(input->name, s.input, 0).graphInput = true;
+    s.setActivation(input->name, s.input).graphInput = true;
     for (size_t i = 0; i < graph.nodes.size(); ++i) s.buildNode(i);
     s.output = &s.plainOf(graph.outputs[0].name);
     s.stream.wait();
