@@ -30,14 +30,21 @@ size_t frameByteCount(const FrameInput& frame) {
          4 * static_cast<size_t>(frame.width);
 }
 
-// The three rows never overlap; saying so lets the compiler run the loop on vectors.
+// The three rows never overlap; saying so, and summing runs short enough for 32 bits
+// (255 x 65,536 at most), lets the compiler run the loop on vectors.
 uint64_t rowAbsDiffCopying(const uint8_t* __restrict current, const uint8_t* __restrict before,
                            uint8_t* __restrict into, size_t count) {
-  uint32_t total = 0;  // at most 255 x 4 x 32767 a row
-  for (size_t i = 0; i < count; ++i) {
-    const int difference = static_cast<int>(current[i]) - static_cast<int>(before[i]);
-    total += static_cast<uint32_t>(difference < 0 ? -difference : difference);
-    into[i] = current[i];
+  constexpr size_t kRun = size_t{1} << 16;
+  uint64_t total = 0;
+  for (size_t start = 0; start < count; start += kRun) {
+    const size_t end = std::min(count, start + kRun);
+    uint32_t runTotal = 0;
+    for (size_t i = start; i < end; ++i) {
+      const int difference = static_cast<int>(current[i]) - static_cast<int>(before[i]);
+      runTotal += static_cast<uint32_t>(difference < 0 ? -difference : difference);
+      into[i] = current[i];
+    }
+    total += runTotal;
   }
   return total;
 }

@@ -175,18 +175,26 @@ TEST(MnnSession, OutputValidity) {
 }
 
 // The difference is the mean over the frame's pixel bytes only: the padding after each row
-// (a view into a wider picture) is neither compared nor counted.
+// (a view into a wider picture) is neither compared nor counted. Rows of over 64 KiB are summed
+// in runs; a change past the first run counts too.
 TEST(MnnSessionInputReuse, DifferenceIsTheMeanOverPixelBytes) {
-  MnnSession session = loadedSession("packed-320.onnx", 0.0f);
-  SyntheticFrame first = SyntheticFrame::tight(10, 4, 4 * 10 + 8);
-  SyntheticFrame second = SyntheticFrame::tight(10, 4, 4 * 10 + 8);
-  second.setPixel(3, 2, {100, 0, 51});
-  for (int y = 0; y + 1 < 4; ++y) std::fill_n(second.mutablePixels() + y * 48 + 40, 8, uint8_t{255});
-  for (const SyntheticFrame* frame : {&first, &second}) {
-    const tallyrig::FrameInput input = frame->input(100);
-    ASSERT_NE(session.prepareInput(input, computeLetterbox(10, 4, kSpec320)), nullptr);
+  struct Case {
+    int width, height, changedX, changedY;
+  };
+  for (const Case c : {Case{10, 4, 3, 2}, Case{20000, 2, 19990, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    MnnSession session = loadedSession("packed-320.onnx", 0.0f);
+    const int stride = 4 * c.width + 8;
+    SyntheticFrame first = SyntheticFrame::tight(c.width, c.height, stride);
+    SyntheticFrame second = SyntheticFrame::tight(c.width, c.height, stride);
+    second.setPixel(c.changedX, c.changedY, {100, 0, 51});
+    for (int y = 0; y + 1 < c.height; ++y) std::fill_n(second.mutablePixels() + y * stride + 4 * c.width, 8, uint8_t{255});
+    for (const SyntheticFrame* frame : {&first, &second}) {
+      const tallyrig::FrameInput input = frame->input(100);
+      ASSERT_NE(session.prepareInput(input, computeLetterbox(c.width, c.height, kSpec320)), nullptr);
+    }
+    EXPECT_DOUBLE_EQ(session.lastInputDiff(), (100.0 + 51.0) / (4.0 * c.width * c.height) / 255.0);
   }
-  EXPECT_DOUBLE_EQ(session.lastInputDiff(), (100.0 + 51.0) / (10 * 4 * 4) / 255.0);
 }
 
 TEST(MnnSession, LoadFailuresAndUnloadedAnswers) {
