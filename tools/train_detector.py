@@ -3,7 +3,7 @@
 
     /usr/bin/python3 tools/train_detector.py --out build/detector-train [--steps N] [--seed 7]
         [--size large|small] [--resume | --init src/model/card-detector-weights.pt] [--shrunk-share 0.6]
-        [--widen-stem 24,48] [--drop-blocks stage8.2,stage16.2] [--more-fonts] [--views full]
+        [--widen-stem 24,48] [--drop-blocks stage8.2,stage16.2] [--more-fonts] [--views full|packed]
         [--small-weight 3] [--real-share 0.5] [--teacher src/model/card-detector-weights.pt]
 
 Writes checkpoint.pt (latest) and log.txt in --out; export with tools/export_detector_models.py.
@@ -153,8 +153,9 @@ def main():
                     help="share of generated frames that add a view sampled down by 0.5-0.85")
     ap.add_argument("--more-fonts", action="store_true",
                     help="also draw the faces of synth/train_fonts_more.txt")
-    ap.add_argument("--views", choices=("all", "full"), default="all",
-                    help="full: train on the full-frame route's input alone, four windows a frame")
+    ap.add_argument("--views", choices=("all", "full", "packed"), default="all",
+                    help="full: train on the full-frame route's input alone, four windows a frame; "
+                         "packed: on the packed canvases alone")
     ap.add_argument("--small-weight", type=float, default=1.0,
                     help=f"weight of the class loss at figures under {SMALL_FIGURE_HEIGHT:g} input pixels high")
     ap.add_argument("--widen-stem", help="with --init: stem widths W0,W1 (wider than the network's)")

@@ -92,23 +92,30 @@ def label_array(labels):
 # Windows taken from the full-frame input of one frame when training sees that route alone, as
 # many as the full-frame and packed views give together, so that the generator keeps pace.
 FULL_ONLY_WINDOWS = 4
+# Windows taken from a 640 canvas when training sees the packed routes alone (a 320 canvas is one
+# window); frames that do not pack give none.
+PACKED_ONLY_WINDOWS = 3
 
 
 def training_crops(rng, size=320, split="train", shrunk_share=0.0, views="all"):
-    """A handful of training windows from one generated frame (full-frame and packed views, or with
-    views="full" the full-frame input alone, and with probability shrunk_share one of them sampled
-    down)."""
+    """A handful of training windows from one generated frame (full-frame and packed views; with
+    views="full" the full-frame input alone, with views="packed" the packed canvas alone; and with
+    probability shrunk_share one of them sampled down)."""
     frame, rgb = frame_with_degradation(rng, split)
     out = []
-    img, labels = full_route_input(frame, rgb)
-    for _ in range(2 if views == "all" else FULL_ONLY_WINDOWS):
-        out.append(crop(img, labels, size, rng))
-    packed = packed_route_input(frame, rgb, rng) if views == "all" else None
+    full = full_route_input(frame, rgb) if views != "packed" else None
+    if full is not None:
+        for _ in range(2 if views == "all" else FULL_ONLY_WINDOWS):
+            out.append(crop(*full, size, rng))
+    packed = packed_route_input(frame, rgb, rng) if views != "full" else None
     if packed is not None:
         canvas, packed_labels = packed
-        for _ in range(1 if canvas.shape[0] == size else 2):
+        windows = 1 if canvas.shape[0] == size else (2 if views == "all" else PACKED_ONLY_WINDOWS)
+        for _ in range(windows):
             out.append(crop(canvas, packed_labels, size, rng))
+    if not out:
+        return out
     if shrunk_share > 0 and rng.random() < shrunk_share:   # no draw at 0: older runs replay
-        source = packed if packed is not None and rng.random() < 0.5 else (img, labels)
+        source = packed if packed is not None and (full is None or rng.random() < 0.5) else full
         out.append(crop(*shrunk(*source, rng), size, rng))
     return out
