@@ -28,12 +28,38 @@ def letterbox_geometry(src_w, src_h, dst_w, dst_h):
 
 
 def letterbox(rgb, dst_w, dst_h):
-    """Centred, black-padded, nearest-sampled fit of the picture into the model input."""
+    """Centred, black-padded fit of the picture into the model input, sampled as the engine
+    samples it: bilinear when it shrinks, nearest otherwise."""
     h, w = rgb.shape[:2]
     scale, sw, sh, pl, pt = letterbox_geometry(w, h, dst_w, dst_h)
     out = np.zeros((dst_h, dst_w, 3), np.uint8)
-    out[pt:pt + sh, pl:pl + sw] = nearest_resize(rgb, sw, sh, scale)
+    resize = bilinear_resize if scale < 1 else nearest_resize
+    out[pt:pt + sh, pl:pl + sw] = resize(rgb, sw, sh, scale)
     return out, (scale, pl, pt)
+
+
+def _bilinear_axis(count, inv, size):
+    """First source index, second index and weight of each output position along one axis."""
+    centre = (np.arange(count, dtype=np.float32) + np.float32(0.5)) * inv - np.float32(0.5)
+    centre = np.clip(centre, np.float32(0), np.float32(size - 1))
+    first = centre.astype(np.int64)
+    return first, np.minimum(first + 1, size - 1), (centre - first).astype(np.float32)
+
+
+def bilinear_resize(rgb, sw, sh, scale):
+    """The picture shrunk to sw x sh the way the engine shrinks it: each output pixel's centre
+    mapped back by 1 / scale (float32) and the two pixels around it blended on each axis,
+    columns first; rounded to bytes."""
+    h, w = rgb.shape[:2]
+    inv = np.float32(1.0) / np.float32(scale)
+    x0, x1, fx = _bilinear_axis(sw, inv, w)
+    y0, y1, fy = _bilinear_axis(sh, inv, h)
+    img = rgb.astype(np.float32)
+    fx = fx[None, :, None]
+    top = img[y0][:, x0] + (img[y0][:, x1] - img[y0][:, x0]) * fx
+    bottom = img[y1][:, x0] + (img[y1][:, x1] - img[y1][:, x0]) * fx
+    out = top + (bottom - top) * fy[:, None, None]
+    return np.clip(np.rint(out), 0, 255).astype(np.uint8)
 
 
 def nearest_resize(rgb, sw, sh, scale):
