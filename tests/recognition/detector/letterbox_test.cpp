@@ -150,7 +150,7 @@ TEST(LetterboxTensor, ShrinkingBlendsTheFramePixelsAroundEachCentre) {
 }
 
 // A stroke one pixel wide must reach the tensor wherever it stands: nearest sampling at a
-// scale of 0.59 skips two columns in five, and a small 8 read without its middle stroke is a 0.
+// scale of 0.59 skips two columns in five, and an 8 that loses a stroke is read as a 6 or a 9.
 TEST(LetterboxTensor, OnePixelStrokeSurvivesShrinkingAtEveryPosition) {
   const Letterbox box = computeLetterbox(1920, 1080, specOf(1280, 640));
   ASSERT_LT(box.scale, 0.6f);
