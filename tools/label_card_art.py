@@ -24,8 +24,10 @@ from synth.real_art_themes import THEMES  # noqa: E402
 
 SEARCH_W = 0.24        # of the card width: the index sits inside this corner
 # Themes whose index runs wider: the ancient-egyptians "10" sets its nought far right of the 1,
-# past the usual corner, where the search would drop it as touching the far edge.
-WIDE_INDEX_SEARCH_W = {"ancient-egyptians": 0.4}
+# past the usual corner, where the search would drop it as touching the far edge; the others
+# draw big bold figures whose A, Q and K (every figure in tango-nuevo) reach past it.
+WIDE_INDEX_SEARCH_W = {"ancient-egyptians": 0.4, "tango-nuevo": 0.5, "tango": 0.34, "ornamental": 0.34,
+                       "nicu-white": 0.34}
 SEARCH_H = 0.3         # of the card height
 JOKER_SEARCH_H = 0.6   # a joker's vertical word runs further down
 MIN_HEIGHT = 0.03      # of the card height: shorter parts are bits of a frame's rounded corner
@@ -35,10 +37,13 @@ MIN_PART = 0.00004     # of the card area: smaller specks are noise
 # Themes whose joker word has a round mark above it, which is not part of the figure.
 JOKER_MARK_ON_TOP = {"atlasnye"}
 # Boxes set by hand (fractions of the card picture) where the search cannot find the figure.
-# The penguins queen's tail runs into the picture frame and its "10" of hearts touches the border.
+# The penguins queen's tail runs into the picture frame and its "10" of hearts touches the border;
+# the tango "10" is drawn over the card's outline, which the red and the spade ones then join.
 PENGUIN_QUEEN = [0.0148, 0.0278, 0.1741, 0.1306]
+TANGO_TEN = [0.02256, 0.05278, 0.24812, 0.13056]
 HAND_BOXES = {"penguins": {"club_Q": PENGUIN_QUEEN, "diamond_Q": PENGUIN_QUEEN, "heart_Q": PENGUIN_QUEEN,
-                           "spade_Q": PENGUIN_QUEEN, "heart_10": [0.01481, 0.01389, 0.2037, 0.15278]}}
+                           "spade_Q": PENGUIN_QUEEN, "heart_10": [0.01481, 0.01389, 0.2037, 0.15278]},
+              "tango": {"diamond_10": TANGO_TEN, "heart_10": TANGO_TEN, "spade_10": TANGO_TEN}}
 MISSING = []
 
 

@@ -1,14 +1,17 @@
 """The real card themes the generator may draw, and which of them only the held-out split uses.
 
-No other theme of these packages is ever rendered or looked at: they stay an independent check.
+The packages' other themes are left out: their indexes are not the J, Q, K and A of the game
+clients, their court cards or their whole faces carry none in the corner, they draw four suit
+colours, they are skat or tarot decks, they repeat a theme listed here, or they draw the index of
+a held-out theme (tools/README.md).
 """
 GNOME = "/usr/share/aisleriot/cards/"
 KDE = "/usr/share/carddecks/"
 
 
-def _gnome(name, jokers=True):
+def _gnome(file, jokers=True):
     """`jokers`: whether the theme's jokers carry a corner figure (those without one are not used)."""
-    return {"package": "gnome-cards-data", "file": GNOME + name + ".svgz", "naming": "suit_rank",
+    return {"package": "gnome-cards-data", "file": GNOME + file + ".svgz", "naming": "suit_rank",
             "jokers": {"D": "joker_red", "X": "joker_black"} if jokers else {}, "back": "back"}
 
 
@@ -27,12 +30,20 @@ THEMES = {
     "plastic": _gnome("plastic", jokers=False),
     "simplistic": _gnome("simplistic", jokers=False),
     "tigullio": _gnome("tigullio", jokers=False),
+    "anglo": _gnome("anglo", jokers=False),
+    "anglo-poker": _gnome("anglo_poker", jokers=False),
+    "ornamental": _gnome("ornamental"),
+    "tango": _gnome("tango", jokers=False),
+    "tango-nuevo": _gnome("tango_nuevo", jokers=False),
     "ancient-egyptians": _kde("svg-ancient-egyptians", "Ancient_Egyptians.svgz", {}),
     "kde-dondorf": _kde("svg-dondorf", "dondorf.svgz", {}),
     "gm-paris": _kde("svg-gm-paris", "paris.svgz", {}),
     "penguins": _kde("svg-penguins", "penguins.svgz", {}),
     "tigullio-international": _kde("svg-tigullio-international", "tigullio-international.svgz",
                                    {}),
+    "jolly-royal": _kde("svg-jolly-royal", "jolly-royal.svgz", {}),
+    "nicu-white": _kde("svg-nicu-white", "white.svgz", {"D": "red_joker", "X": "black_joker"}),
+    "kde-standard": _kde("svg-standard", "standard.svgz", {}),
 }
 
 # Drawn only by the "realart" split, never in training (chosen in tools/README.md).

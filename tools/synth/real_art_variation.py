@@ -1,7 +1,7 @@
 """One frame's variation of a real card theme: its ink colours, stroke weight, card shape and
 the width of its rank figures.
 
-Eleven training themes are few next to the card faces of real game clients, and on themes
+Nineteen training themes are few next to the card faces of real game clients, and on themes
 training never saw the detector misreads thin serif indexes, narrow figures and reds of another
 shade. Varying the art frame by frame lets each theme stand for several. The figure boxes are
 shares of the card, so they stay right under every change.
