@@ -56,8 +56,13 @@ def bilinear_resize(rgb, sw, sh, scale):
     y0, y1, fy = _bilinear_axis(sh, inv, h)
     img = rgb.astype(np.float32)
     fx = fx[None, :, None]
-    top = img[y0][:, x0] + (img[y0][:, x1] - img[y0][:, x0]) * fx
-    bottom = img[y1][:, x0] + (img[y1][:, x1] - img[y1][:, x0]) * fx
+
+    def blended_columns(rows):
+        left = rows[:, x0]
+        return left + (rows[:, x1] - left) * fx
+
+    top = blended_columns(img[y0])
+    bottom = blended_columns(img[y1])
     out = top + (bottom - top) * fy[:, None, None]
     return np.clip(np.rint(out), 0, 255).astype(np.uint8)
 

@@ -10,7 +10,8 @@ KDE = "/usr/share/carddecks/"
 
 
 def _gnome(file, jokers=True):
-    """`jokers`: whether the theme's jokers carry a corner figure (those without one are not used)."""
+    """`jokers`: whether the theme's jokers are drawn: only those whose corner figure the labeller
+    boxes whole are."""
     return {"package": "gnome-cards-data", "file": GNOME + file + ".svgz", "naming": "suit_rank",
             "jokers": {"D": "joker_red", "X": "joker_black"} if jokers else {}, "back": "back"}
 
