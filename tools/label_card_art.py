@@ -38,12 +38,17 @@ MIN_PART = 0.00004     # of the card area: smaller specks are noise
 JOKER_MARK_ON_TOP = {"atlasnye"}
 # Boxes set by hand (fractions of the card picture) where the search cannot find the figure.
 # The penguins queen's tail runs into the picture frame and its "10" of hearts touches the border;
-# the tango "10" is drawn over the card's outline, which the red and the spade ones then join.
+# the tango "10" is drawn over the card's outline, which the red and the spade ones then join;
+# the tip of the anglo small joker's hat touches the foot of its word, drawn where the big one's is;
+# the tango joker's word runs further down than the joker search.
 PENGUIN_QUEEN = [0.0148, 0.0278, 0.1741, 0.1306]
 TANGO_TEN = [0.02256, 0.05278, 0.24812, 0.13056]
+TANGO_JOKER = [0.09738, 0.05278, 0.1161, 0.61389]
 HAND_BOXES = {"penguins": {"club_Q": PENGUIN_QUEEN, "diamond_Q": PENGUIN_QUEEN, "heart_Q": PENGUIN_QUEEN,
                            "spade_Q": PENGUIN_QUEEN, "heart_10": [0.01481, 0.01389, 0.2037, 0.15278]},
-              "tango": {"diamond_10": TANGO_TEN, "heart_10": TANGO_TEN, "spade_10": TANGO_TEN}}
+              "tango": {"diamond_10": TANGO_TEN, "heart_10": TANGO_TEN, "spade_10": TANGO_TEN,
+                        "D": TANGO_JOKER, "X": TANGO_JOKER},
+              "anglo": {"X": [0.05172, 0.05278, 0.07328, 0.22222]}}
 MISSING = []
 
 
