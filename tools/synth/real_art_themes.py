@@ -10,8 +10,8 @@ KDE = "/usr/share/carddecks/"
 
 
 def _gnome(file, jokers=True):
-    """`jokers`: whether the theme's jokers are drawn: only those whose corner figure the labeller
-    boxes whole are."""
+    """`jokers`: whether the theme's jokers are drawn: only those whose corner figure is boxed whole,
+    by the labeller's search or by hand (label_card_art.py)."""
     return {"package": "gnome-cards-data", "file": GNOME + file + ".svgz", "naming": "suit_rank",
             "jokers": {"D": "joker_red", "X": "joker_black"} if jokers else {}, "back": "back"}
 
