@@ -1,7 +1,7 @@
 """Small anchor-free card-corner detector.
 
-One output map at stride 8; each cell predicts the centre offset and size of one corner figure
-and 28 independent class probabilities. The head decodes to the engine's [1, 32, N] layout:
+One output map at stride 8, or at stride 4 with the fine head; each cell predicts the centre
+offset and size of one corner figure and 28 independent class probabilities. The head decodes to the engine's [1, 32, N] layout:
 rows 0..3 centre x, centre y, width, height in input pixels, rows 4..31 sigmoid class scores.
 The cell grid is a constant of the input size, so each route gets its own export.
 """
@@ -11,7 +11,8 @@ import torch.nn.functional as F
 
 from synth.labels import NUM_CLASSES
 
-STRIDE = 8
+STRIDE = 8          # of the output map without the fine head
+FINE_STRIDE = 4
 SIZE_BASE = 16.0     # pixels; width = exp(t) * SIZE_BASE
 
 
@@ -38,14 +39,21 @@ SIZES = {
 }
 
 
+def fine_view(cin, cout):
+    """3x3 view of the stride-4 stem added to the upsampled stride-8 features. No ReLU of its own:
+    it is zeroed at the start (see add_fine_head), and a ReLU at zero passes no gradient."""
+    return nn.Sequential(nn.Conv2d(cin, cout, 3, 1, 1, bias=False), nn.BatchNorm2d(cout))
+
+
 def stage(cin, cout, blocks):
     return nn.Sequential(conv_bn(cin, cout, 2), *[Residual(cout) for _ in range(blocks)])
 
 
 class CardCornerNet(nn.Module):
     def __init__(self, widths=SIZES["small"]["widths"], head=SIZES["small"]["head"],
-                 blocks=SIZES["small"]["blocks"]):
-        """`blocks` is the residual blocks of every stage, or one count per stage (8, 16, 32)."""
+                 blocks=SIZES["small"]["blocks"], fine_head=False):
+        """`blocks` is the residual blocks of every stage, or one count per stage (8, 16, 32);
+        `fine_head` puts the output map at stride 4 (see add_fine_head)."""
         super().__init__()
         w0, w1, w2, w3, w4 = widths
         b8, b16, b32 = (blocks,) * 3 if isinstance(blocks, int) else blocks
@@ -57,31 +65,40 @@ class CardCornerNet(nn.Module):
         self.fuse16 = conv_bn(w3, head)
         self.lat8 = conv_bn(w2, head, k=1)
         self.fuse8 = nn.Sequential(conv_bn(head, head), conv_bn(head, head))
+        self.lat4 = fine_view(w1, head) if fine_head else None
         self.out = nn.Conv2d(head, 4 + NUM_CLASSES, 1)
         nn.init.constant_(self.out.bias[4:], -4.6)   # start with p = 0.01 everywhere
         nn.init.zeros_(self.out.bias[:4])
         self.grid = None
 
+    @property
+    def stride(self):
+        return FINE_STRIDE if self.lat4 is not None else STRIDE
+
     def raw(self, x):
-        """Unactivated head map [B, 32, H/8, W/8]: dx, dy, log w, log h, class logits."""
-        c8 = self.stage8(self.stem(x))
+        """Unactivated head map [B, 32, H/stride, W/stride]: dx, dy, log w, log h, class logits."""
+        c4 = self.stem(x)
+        c8 = self.stage8(c4)
         c16 = self.stage16(c8)
         c32 = self.stage32(c16)
         p16 = c16 + F.interpolate(self.lat32(c32), scale_factor=2.0, mode="nearest")
         p8 = self.lat8(c8) + F.interpolate(self.fuse16(p16), scale_factor=2.0, mode="nearest")
-        return self.out(self.fuse8(p8))
+        features = self.fuse8(p8)
+        if self.lat4 is not None:
+            features = F.relu(F.interpolate(features, scale_factor=2.0, mode="nearest") + self.lat4(c4))
+        return self.out(features)
 
     def forward(self, x):
         return self.raw(x)
 
 
-def decode_boxes(raw):
-    """Centre and size in input pixels from the raw map; [B, 4, H, W]."""
+def decode_boxes(raw, stride=STRIDE):
+    """Centre and size in input pixels from the raw map of a network with `stride`; [B, 4, H, W]."""
     b, _, h, w = raw.shape
     ys = torch.arange(h, dtype=raw.dtype, device=raw.device).view(1, h, 1).expand(1, h, w)
     xs = torch.arange(w, dtype=raw.dtype, device=raw.device).view(1, 1, w).expand(1, h, w)
-    cx = (xs + 0.5 + raw[:, 0]) * STRIDE
-    cy = (ys + 0.5 + raw[:, 1]) * STRIDE
+    cx = (xs + 0.5 + raw[:, 0]) * stride
+    cy = (ys + 0.5 + raw[:, 1]) * stride
     bw = torch.exp(raw[:, 2].clamp(-6, 6)) * SIZE_BASE
     bh = torch.exp(raw[:, 3].clamp(-6, 6)) * SIZE_BASE
     return torch.stack([cx, cy, bw, bh], 1)
@@ -95,7 +112,8 @@ def size_of_weights(state):
                                       "stage16.0.0.weight", "stage32.0.0.weight"))
     blocks = tuple(len({k.split(".")[1] for k in state if k.startswith(name + ".")}) - 1
                    for name in ("stage8", "stage16", "stage32"))
-    return {"widths": widths, "head": width("fuse16.0.weight"), "blocks": blocks}
+    return {"widths": widths, "head": width("fuse16.0.weight"), "blocks": blocks,
+            "fine_head": "lat4.0.weight" in state}
 
 
 def net_for_weights(state):
@@ -161,4 +179,18 @@ def drop_blocks(net, names):
         stage_name, index = name.split(".")
         stage_seq = getattr(net, stage_name)
         del stage_seq[int(index)]
+    return net
+
+
+def add_fine_head(net):
+    """The output map at stride 4: the stride-8 features, each read by the four cells under it,
+    plus a 3x3 view of the stride-4 stem, where a figure 7 to 9 pixels high still has its strokes
+    (at stride 8 it is one cell, and a 6 and an 8 look alike). The view's batch-norm scale starts
+    at zero and the stride-8 features are never negative, so the class scores start as the
+    stride-8 network's; the centre offsets, read in units of the stride, have to be learnt again."""
+    if net.lat4 is not None:
+        raise ValueError("the network already has the fine head")
+    w1, head = net.stem[1][0].out_channels, net.out.in_channels
+    net.lat4 = fine_view(w1, head)
+    nn.init.zeros_(net.lat4[1].weight)
     return net

@@ -19,7 +19,7 @@ import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import onnx_export  # noqa: E402
-from detector_model import SIZE_BASE, STRIDE, load_weights, net_for_weights  # noqa: E402
+from detector_model import SIZE_BASE, load_weights, net_for_weights  # noqa: E402
 from synth.labels import CARD_LABELS  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -35,14 +35,15 @@ class RouteDetector(torch.nn.Module):
     def __init__(self, net, height, width):
         super().__init__()
         self.net = net
-        centres, strides = onnx_export.anchor_points(height, width, (STRIDE,))
+        self.stride = net.stride
+        centres, strides = onnx_export.anchor_points(height, width, (self.stride,))
         count = centres.shape[2]
-        self.register_buffer("centre_pixels", onnx_export.full_shape_constant(centres * STRIDE, (1, 2, count)))
+        self.register_buffer("centre_pixels", onnx_export.full_shape_constant(centres * self.stride, (1, 2, count)))
         self.count = count
 
     def forward(self, images):
         raw = self.net.raw(images).reshape(1, 32, self.count)
-        centre = raw[:, 0:2] * float(STRIDE) + self.centre_pixels
+        centre = raw[:, 0:2] * float(self.stride) + self.centre_pixels
         size = torch.exp(raw[:, 2:4]) * SIZE_BASE
         scores = torch.sigmoid(raw[:, 4:32])
         return torch.cat([centre, size, scores], 1)

@@ -5,12 +5,14 @@
         [--size large|small] [--resume | --init src/model/card-detector-weights.pt] [--shrunk-share 0.6]
         [--widen-stem 24,48] [--drop-blocks stage8.2,stage16.2] [--more-fonts] [--views full|packed]
         [--small-weight 3] [--real-share 0.5] [--teacher src/model/card-detector-weights.pt]
+        [--fine-head]
 
 Writes checkpoint.pt (latest) and log.txt in --out; export with tools/export_detector_models.py.
 --init starts from the weights of the shipped models (a new optimiser and schedule, step 0);
 --resume continues the checkpoint in --out. --widen-stem gives the --init network a wider stem
 that computes the same function at the start; --drop-blocks leaves the named residual blocks of
-the --init network out (a cheaper network that starts from the rest of its weights).
+the --init network out (a cheaper network that starts from the rest of its weights); --fine-head
+gives the --init network its output map at stride 4 (detector_model.add_fine_head).
 """
 import argparse
 import math
@@ -23,8 +25,8 @@ import torch
 import torch.nn.functional as F
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from detector_model import (SIZES, STRIDE, CardCornerNet, decode_boxes, load_weights,  # noqa: E402
-                            drop_blocks, net_for_weights, widen_stem)
+from detector_model import (SIZES, STRIDE, CardCornerNet, add_fine_head, decode_boxes,  # noqa: E402
+                            drop_blocks, load_weights, net_for_weights, widen_stem)
 from synth.labels import NUM_CLASSES  # noqa: E402
 from synth.samples import label_array, training_crops  # noqa: E402
 from synth.scene import REAL_ART_SHARE, set_real_art_share  # noqa: E402
@@ -58,15 +60,21 @@ def collate(batch):
 SMALL_FIGURE_HEIGHT = 12.0
 
 
-def build_targets(labels, gh, gw):
-    """Per cell: class (-1 none, -2 ignored), box target x1, y1, x2, y2 in pixels, and whether the
-    cell's figure is small (under SMALL_FIGURE_HEIGHT)."""
+# Cells whose centre lies this near a figure's centre (in pixels, on each axis) or within a quarter
+# of its size learn it. The same in pixels at either stride, so a network given the fine head
+# starts with its stride-8 cells' answers mostly right for the four cells under each.
+MIN_CENTRE_RADIUS = 0.6 * STRIDE
+
+
+def build_targets(labels, gh, gw, stride):
+    """Per cell of a map at `stride`: class (-1 none, -2 ignored), box target x1, y1, x2, y2 in
+    pixels, and whether the cell's figure is small (under SMALL_FIGURE_HEIGHT)."""
     cls = torch.full((gh, gw), -1, dtype=torch.long)
     box = torch.zeros((gh, gw, 4))
     small = torch.zeros((gh, gw), dtype=torch.bool)
     best = torch.full((gh, gw), 1e9)
-    cy = (torch.arange(gh, dtype=torch.float32) + 0.5) * STRIDE
-    cx = (torch.arange(gw, dtype=torch.float32) + 0.5) * STRIDE
+    cy = (torch.arange(gh, dtype=torch.float32) + 0.5) * stride
+    cx = (torch.arange(gw, dtype=torch.float32) + 0.5) * stride
     for c, x1, y1, x2, y2 in labels.tolist():
         if c < 0:
             inside_x = (cx >= x1 - 2) & (cx <= x2 + 2)
@@ -75,14 +83,14 @@ def build_targets(labels, gh, gw):
             cls[m] = -2
             continue
         bx, by, bw, bh = (x1 + x2) / 2, (y1 + y2) / 2, x2 - x1, y2 - y1
-        rx, ry = max(0.25 * bw, 0.6 * STRIDE), max(0.25 * bh, 0.6 * STRIDE)
+        rx, ry = max(0.25 * bw, MIN_CENTRE_RADIUS), max(0.25 * bh, MIN_CENTRE_RADIUS)
         dx = (cx - bx).abs() / rx
         dy = (cy - by).abs() / ry
         dist = torch.maximum(dy[:, None], dx[None, :])
         m = (dist <= 1.0) & (dist < best)
         if not m.any():   # centre just outside the frame edge: take the nearest cell
-            iy = min(max(int(by // STRIDE), 0), gh - 1)
-            ix = min(max(int(bx // STRIDE), 0), gw - 1)
+            iy = min(max(int(by // stride), 0), gh - 1)
+            ix = min(max(int(bx // stride), 0), gw - 1)
             m = torch.zeros_like(m)
             m[iy, ix] = True
         cls[m] = int(c)
@@ -111,7 +119,7 @@ def distill_loss(raw, teacher_raw, targets):
     return (F.binary_cross_entropy_with_logits(logits, soft, reduction="none") * weight).sum() / npos
 
 
-def loss_fn(raw, targets, small_weight=1.0):
+def loss_fn(raw, targets, stride, small_weight=1.0):
     """small_weight scales the class loss of the cells of small figures."""
     b, _, gh, gw = raw.shape
     cls = torch.stack([t[0] for t in targets])
@@ -126,7 +134,7 @@ def loss_fn(raw, targets, small_weight=1.0):
     cls_loss = (F.binary_cross_entropy_with_logits(logits, onehot, reduction="none") * weight).sum() / npos
     if not pos.any():
         return cls_loss, cls_loss.detach() * 0, cls_loss.detach() * 0
-    pred = decode_boxes(raw).permute(0, 2, 3, 1)[pos]
+    pred = decode_boxes(raw, stride).permute(0, 2, 3, 1)[pos]
     pred_xyxy = torch.cat([pred[:, :2] - pred[:, 2:] / 2, pred[:, :2] + pred[:, 2:] / 2], 1)
     tgt = box[pos]
     tw, th = (tgt[:, 2] - tgt[:, 0]).clamp(min=1), (tgt[:, 3] - tgt[:, 1]).clamp(min=1)
@@ -160,6 +168,8 @@ def main():
                     help=f"weight of the class loss at figures under {SMALL_FIGURE_HEIGHT:g} input pixels high")
     ap.add_argument("--widen-stem", help="with --init: stem widths W0,W1 (wider than the network's)")
     ap.add_argument("--drop-blocks", help="with --init: residual blocks to leave out, e.g. stage8.2,stage16.2")
+    ap.add_argument("--fine-head", action="store_true",
+                    help="with --init: put the network's output map at stride 4")
     ap.add_argument("--init", help="network weights to start from (a checkpoint or the shipped weights)")
     ap.add_argument("--real-share", type=float, default=REAL_ART_SHARE,
                     help="share of the training frames drawn with a real card theme")
@@ -168,7 +178,8 @@ def main():
     args = ap.parse_args()
     if not 0.0 <= args.real_share <= 1.0:
         ap.error("--real-share must lie between 0 and 1")
-    for option, value in (("--widen-stem", args.widen_stem), ("--drop-blocks", args.drop_blocks)):
+    for option, value in (("--widen-stem", args.widen_stem), ("--drop-blocks", args.drop_blocks),
+                          ("--fine-head", args.fine_head)):
         if value and (args.resume or not args.init):
             ap.error(f"{option} changes the --init network; it cannot be used without --init or with --resume")
     os.makedirs(args.out, exist_ok=True)
@@ -186,6 +197,8 @@ def main():
             model = widen_stem(model, *(int(v) for v in args.widen_stem.split(",")))
         if args.drop_blocks:
             model = drop_blocks(model, args.drop_blocks.split(","))
+        if args.fine_head:
+            model = add_fine_head(model)
     else:
         model = CardCornerNet(**SIZES[args.size])
     opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
@@ -203,7 +216,7 @@ def main():
     log = open(os.path.join(args.out, "log.txt"), "a")
     model.train()
     t0 = time.time()
-    gh = gw = CROP // STRIDE
+    gh = gw = CROP // model.stride
     step = start
     for images, labels in loader:
         if step >= args.steps:
@@ -213,9 +226,9 @@ def main():
         for g in opt.param_groups:
             g["lr"] = lr
         x = images.float() / 255.0
-        targets = [build_targets(l, gh, gw) for l in labels]
+        targets = [build_targets(l, gh, gw, model.stride) for l in labels]
         raw = model(x)
-        loss, cls_l, box_l = loss_fn(raw, targets, args.small_weight)
+        loss, cls_l, box_l = loss_fn(raw, targets, model.stride, args.small_weight)
         if teacher is not None:
             with torch.no_grad():
                 teacher_raw = teacher(x)
