@@ -1,9 +1,10 @@
 """Small anchor-free card-corner detector.
 
 One output map at stride 8, or at stride 4 with the fine head; each cell predicts the centre
-offset and size of one corner figure and 28 independent class probabilities. The head decodes to the engine's [1, 32, N] layout:
-rows 0..3 centre x, centre y, width, height in input pixels, rows 4..31 sigmoid class scores.
-The cell grid is a constant of the input size, so each route gets its own export.
+offset and size of one corner figure and 28 independent class probabilities. The head decodes
+to the engine's [1, 32, N] layout: rows 0..3 centre x, centre y, width, height in input pixels,
+rows 4..31 sigmoid class scores. The cell grid is a constant of the input size, so each route
+gets its own export.
 """
 import torch
 import torch.nn as nn

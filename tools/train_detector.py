@@ -61,8 +61,8 @@ SMALL_FIGURE_HEIGHT = 12.0
 
 
 # Cells whose centre lies this near a figure's centre (in pixels, on each axis) or within a quarter
-# of its size learn it. The same in pixels at either stride, so a network given the fine head
-# starts with its stride-8 cells' answers mostly right for the four cells under each.
+# of its size learn it. The same in pixels at either stride, so at stride 4 a figure is still
+# learnt over the same part of the picture, by more cells.
 MIN_CENTRE_RADIUS = 0.6 * STRIDE
 
 
@@ -207,6 +207,9 @@ def main():
     teacher = None
     if args.teacher:
         teacher = net_for_weights(load_weights(args.teacher)).eval()
+        if teacher.stride != model.stride:
+            ap.error(f"the --teacher network's output map is at stride {teacher.stride}, "
+                     f"the trained one's at {model.stride}: their scores cannot be compared cell by cell")
         for p in teacher.parameters():
             p.requires_grad_(False)
     crops = GeneratedCrops(args.seed + start, args.shrunk_share, "train_more" if args.more_fonts else "train",
