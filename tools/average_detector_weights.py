@@ -44,7 +44,7 @@ def average(terms):
     """The weighted average of the networks' states; integer tensors (batch counts) come from
     the first network. Raises ValueError when the networks differ in shape."""
     states = [(share, load_weights(path), path) for share, path in terms]
-    first_share, first, first_path = states[0]
+    _, first, first_path = states[0]
     for _, state, path in states[1:]:
         if state.keys() != first.keys():
             raise ValueError(f"{path} is not the same network as {first_path}: its tensors differ")
