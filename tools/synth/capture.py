@@ -38,7 +38,7 @@ def letterbox(rgb, dst_w, dst_h):
     return out, (scale, pl, pt)
 
 
-def _bilinear_axis(count, inv, size):
+def bilinear_axis(count, inv, size):
     """First source index, second index and weight of each output position along one axis."""
     centre = (np.arange(count, dtype=np.float32) + np.float32(0.5)) * inv - np.float32(0.5)
     centre = np.clip(centre, np.float32(0), np.float32(size - 1))
@@ -48,18 +48,23 @@ def _bilinear_axis(count, inv, size):
 
 def bilinear_resize(rgb, sw, sh, scale):
     """The picture shrunk to sw x sh the way the engine shrinks it: each output pixel's centre
-    mapped back by 1 / scale (float32) and the two pixels around it blended on each axis,
-    columns first; rounded to bytes."""
+    mapped back by 1 / scale (float32) and the two pixels around it blended on each axis."""
     h, w = rgb.shape[:2]
     inv = np.float32(1.0) / np.float32(scale)
-    x0, x1, fx = _bilinear_axis(sw, inv, w)
-    y0, y1, fy = _bilinear_axis(sh, inv, h)
+    return blend_axes(rgb, bilinear_axis(sw, inv, w), bilinear_axis(sh, inv, h))
+
+
+def blend_axes(rgb, columns, rows):
+    """Each output pixel blended from the source pixels its (first, second, weight) column and
+    row samples name: columns first, then rows, in float32, rounded to bytes (half to even)."""
+    x0, x1, fx = columns
+    y0, y1, fy = rows
     img = rgb.astype(np.float32)
     fx = fx[None, :, None]
 
-    def blended_columns(rows):
-        left = rows[:, x0]
-        return left + (rows[:, x1] - left) * fx
+    def blended_columns(rows_of):
+        left = rows_of[:, x0]
+        return left + (rows_of[:, x1] - left) * fx
 
     top = blended_columns(img[y0])
     bottom = blended_columns(img[y1])

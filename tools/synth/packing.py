@@ -1,12 +1,15 @@
 """The engine's packed canvas: regions grown, hand regions split, shelf-packed onto 320 or 640 black.
 
 This mirrors the engine's detector input planning so that the packed routes train on the same
-kind of canvas they will see: same padding, split rules, scale search and nearest sampling.
+kind of canvas they will see: same padding, split rules, scale search and sampling (an exact
+copy at scale 1, bilinear where a tile is shrunk).
 """
 import math
 from dataclasses import dataclass
 
 import numpy as np
+
+from .capture import bilinear_axis, blend_axes
 
 CANVAS_MARGIN = 8
 TILE_GAP = 8
@@ -151,6 +154,16 @@ def plan(regions, W, H, split_enabled=True):
     return None
 
 
+def _tile_axis(length, packed):
+    """The (first, second, weight) samples of a tile's packed positions along one axis of its
+    source, as the engine draws them: bilinear where the tile is shrunk on that axis, else the
+    nearest pixel (a tile at scale 1 is an exact copy)."""
+    if packed < length:
+        return bilinear_axis(packed, np.float32(length) / np.float32(packed), length)
+    nearest = np.clip((length * np.arange(packed) / packed).astype(np.int64), 0, length - 1)
+    return nearest, nearest, np.zeros(packed, np.float32)
+
+
 def compose(frame_rgb, canvas, tiles):
     out = np.zeros((canvas, canvas, 3), np.uint8)
     for t in tiles:
@@ -159,9 +172,12 @@ def compose(frame_rgb, canvas, tiles):
         sw, sh, pw, ph = sx2 - sx1, sy2 - sy1, px2 - px1, py2 - py1
         if min(sw, sh, pw, ph) <= 0:
             continue
-        ys = np.clip(sy1 + (sh * np.arange(ph) / ph).astype(np.int64), sy1, sy2 - 1)
-        xs = np.clip(sx1 + (sw * np.arange(pw) / pw).astype(np.int64), sx1, sx2 - 1)
-        out[py1:py2, px1:px2] = frame_rgb[ys[:, None], xs[None, :]]
+        source = frame_rgb[sy1:sy2, sx1:sx2]
+        columns, rows = _tile_axis(sw, pw), _tile_axis(sh, ph)
+        if pw < sw or ph < sh:
+            out[py1:py2, px1:px2] = blend_axes(source, columns, rows)
+        else:
+            out[py1:py2, px1:px2] = source[rows[0][:, None], columns[0][None, :]]
     return out
 
 

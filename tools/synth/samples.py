@@ -2,7 +2,7 @@
 import numpy as np
 
 from . import packing
-from .capture import degrade, letterbox, nearest_resize
+from .capture import bilinear_resize, degrade, letterbox
 from .labels import CLASS_INDEX
 from .scene import Label, render_frame
 
@@ -71,14 +71,14 @@ def crop(img, labels, size, rng):
 
 
 def shrunk(img, labels, rng):
-    """The picture sampled down by 0.5-0.85 with the engine's nearest sampling, so that training
-    sees many figures of 8-13 pixels, drawn as coarsely as a downscaled tile or small window."""
+    """The picture sampled down by 0.5-0.85 the way the engine shrinks a tile or a window
+    (bilinear), so that training sees many figures of 8-13 pixels."""
     scale = float(np.float32(rng.uniform(0.5, 0.85)))
     h, w = img.shape[:2]
     sw, sh = max(1, int(w * scale)), max(1, int(h * scale))
     kept = [Label(l.label, l.x * scale, l.y * scale, l.w * scale, l.h * scale,
                   l.ignore or l.h * scale < MIN_SHRUNK_HEIGHT) for l in labels]
-    return nearest_resize(img, sw, sh, scale), kept
+    return bilinear_resize(img, sw, sh, scale), kept
 
 
 def label_array(labels):

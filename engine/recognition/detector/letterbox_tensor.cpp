@@ -8,35 +8,18 @@
 #include <thread>
 #include <vector>
 
+#include "common/bilinear_sample.h"
+
 namespace tallyrig::detector {
 namespace {
 
 constexpr float kByteToUnit = 1.0f / 255.0f;
 constexpr int64_t kValuesWorthAThread = 256 * 1024;
 
-// Where one tensor position reads along one axis: `first` and `second` are frame indexes and
-// the value is first + (second - first) x weight. Nearest sampling reads `first` alone.
-struct AxisSample {
-  int32_t first = 0;
-  int32_t second = 0;
-  float weight = 0.0f;
-};
-
 // Index of the frame pixel that tensor position `tensorPos` samples along one axis.
 int32_t nearestIndex(int32_t tensorPos, int32_t pad, float inverseScale, int32_t sourceSize) {
   const long nearest = std::lround(inverseScale * static_cast<float>(tensorPos - pad));
   return static_cast<int32_t>(std::clamp<long>(nearest, 0, sourceSize - 1));
-}
-
-// Bilinear between the two frame pixels around the tensor pixel's centre.
-AxisSample bilinearSample(int32_t tensorPos, int32_t pad, float inverseScale, int32_t sourceSize) {
-  const float centre = (static_cast<float>(tensorPos - pad) + 0.5f) * inverseScale - 0.5f;
-  const float limited = std::clamp(centre, 0.0f, static_cast<float>(sourceSize - 1));
-  AxisSample sample;
-  sample.first = static_cast<int32_t>(limited);
-  sample.second = std::min(sample.first + 1, sourceSize - 1);
-  sample.weight = limited - static_cast<float>(sample.first);
-  return sample;
 }
 
 // The samples of tensor positions [from, to) along one axis.
@@ -46,7 +29,7 @@ std::vector<AxisSample> axisSamples(int32_t from, int32_t to, int32_t pad, float
   for (int32_t pos = from; pos < to; ++pos) {
     AxisSample& sample = samples[static_cast<size_t>(pos - from)];
     if (shrinking) {
-      sample = bilinearSample(pos, pad, inverseScale, sourceSize);
+      sample = bilinearAxisSample(pos - pad, inverseScale, sourceSize);
     } else {
       sample.first = sample.second = nearestIndex(pos, pad, inverseScale, sourceSize);
     }

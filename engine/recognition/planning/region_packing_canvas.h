@@ -23,8 +23,9 @@ struct PackedCanvas {
   PackedCanvas& operator=(const PackedCanvas&) = delete;
 };
 
-// Draws every tile by nearest-neighbour sampling (a tile at scale 1 is an exact copy);
-// everything outside the tiles stays 0. Tiles with an empty rectangle are skipped, and
+// Draws every tile: a tile at scale 1 is an exact copy, a shrunk one is sampled bilinearly
+// (common/bilinear_sample.h) like the full-frame input, so that thin strokes of small figures
+// survive; everything outside the tiles stays 0. Tiles with an empty rectangle are skipped, and
 // so are tiles reaching outside the frame or the canvas, or any tile of a frame
 // without usable pixels.
 PackedCanvas composePackedCanvas(const FrameInput& frame, const PackedLayout& layout);

@@ -2,6 +2,7 @@
 
 #include "support/plan_tile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -68,9 +69,60 @@ TEST(ComposePackedCanvas, CopiesTilesAndLeavesEverythingElseZero) {
   for (int i = 0; i < 50; ++i)
     for (int j = 0; j < 100; ++j)
       ASSERT_EQ(std::memcmp(canvasAt(8 + j, 8 + i), frame.at(10 + j, 20 + i), 4), 0) << j << "," << i;
+  // The half-size tile's first row blends source rows 100 and 101, its last 298 and 299
+  // (low bytes 42 and 43), half and half, rounded to even.
+  EXPECT_EQ(canvasAt(116, 8)[2], 100);
+  EXPECT_EQ(canvasAt(215, 107)[2], 42);
+  EXPECT_EQ(canvasAt(215, 107)[3], 2);
+}
+
+// A frame of flat grey with one-pixel dark columns at every odd x and dark rows at every
+// odd y from y = 100 on, alpha 255, as thin strokes of small figures are.
+std::vector<uint8_t> strokeFrame(int width, int height) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(4) * width * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &bytes[(static_cast<size_t>(y) * width + x) * 4];
+      const bool dark = x % 2 == 1 || (y >= 100 && y % 2 == 1);
+      p[0] = p[1] = p[2] = dark ? 20 : 220;
+      p[3] = 255;
+    }
+  return bytes;
+}
+
+TEST(ComposePackedCanvas, ShrunkTilesKeepOnePixelStrokesThatNearestSamplingWouldDrop) {
+  const int width = 300, height = 200;
+  const std::vector<uint8_t> bytes = strokeFrame(width, height);
+  const FrameInput frame{bytes.data(), width, height, 4 * width, 0};
+  PackedLayout layout;
+  layout.canvasSize = 320;
+  layout.tiles = {planTile(0, 0, 200, 100, 8, 8, 108, 58),       // half size: strokes at every odd column
+                  planTile(0, 100, 150, 200, 8, 70, 108, 137),   // two thirds
+                  planTile(200, 0, 300, 100, 120, 8, 220, 108)};  // scale 1: an exact copy
+  const auto canvas = composePackedCanvas(frame, layout);
+  auto at = [&](int x, int y) { return &canvas.buffer[(static_cast<size_t>(y) * 320 + x) * 4]; };
+
+  // Half size: every packed pixel blends one grey and one dark column half and half.
+  for (int i = 0; i < 50; ++i)
+    for (int j = 0; j < 100; ++j) ASSERT_EQ(at(8 + j, 8 + i)[0], 120) << j << "," << i;
+  EXPECT_EQ(at(8, 8)[3], 255);
+
+  // Two thirds, dark rows and columns: position j reads source centre 1.5 j + 0.25 along each
+  // axis, so the first packed column is mostly grey (x 0.25) and the third mostly dark (x 3.25).
+  EXPECT_GT(at(8, 70)[0], at(10, 70)[0] + 50);
+  int darkest = 255, lightest = 0;
+  for (int i = 0; i < 67; ++i)
+    for (int j = 0; j < 100; ++j) {
+      darkest = std::min<int>(darkest, at(8 + j, 70 + i)[0]);
+      lightest = std::max<int>(lightest, at(8 + j, 70 + i)[0]);
+    }
+  EXPECT_GE(darkest, 20);
+  EXPECT_LE(lightest, 220);
+  EXPECT_GT(lightest - darkest, 60);  // the strokes still show, as darker and lighter pixels
+
   for (int i = 0; i < 100; ++i)
     for (int j = 0; j < 100; ++j)
-      ASSERT_EQ(std::memcmp(canvasAt(116 + j, 8 + i), frame.at(200 + 2 * j, 100 + 2 * i), 4), 0);
+      ASSERT_EQ(std::memcmp(at(120 + j, 8 + i), &bytes[(static_cast<size_t>(i) * width + 200 + j) * 4], 4), 0);
 }
 
 TEST(ComposePackedCanvas, PlannedLayoutIsDrawnInsideTheCanvas) {
