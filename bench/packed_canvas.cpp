@@ -4,26 +4,26 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
-#include <vector>
 
 #include "recognition/planning/region_packing_canvas.h"
+#include "support/synthetic_frame.h"
 
 namespace {
 using tallyrig::planning::composePackedCanvas;
 using tallyrig::planning::PackedLayout;
 using tallyrig::planning::PlanTile;
+using tallyrig::testing::SyntheticFrame;
+using tallyrig::FrameInput;
 
-struct Frame {
-  int32_t width = 2560;
-  int32_t height = 1440;
-  std::vector<uint8_t> pixels;
-  Frame() : pixels(static_cast<size_t>(width) * height * 4) {
-    std::mt19937 random(42);
-    for (uint8_t& byte : pixels) byte = static_cast<uint8_t>(random());
-  }
-  tallyrig::FrameInput view() const { return {pixels.data(), width, height, 4 * width, 0}; }
-};
+// Every pixel its own colour, so that no two source pixels blend to what a copy would give.
+const SyntheticFrame& benchFrame() {
+  static const SyntheticFrame frame = [] {
+    SyntheticFrame picture(2560, 1440, {});
+    picture.drawCapturePattern(42);
+    return picture;
+  }();
+  return frame;
+}
 
 // Four shelves of two tiles whose packed size at `scale` is 300 x 140 pixels.
 PackedLayout layoutAt(double scale) {
@@ -49,9 +49,9 @@ PackedLayout layoutAt(double scale) {
 }
 
 void compose(benchmark::State& state, double scale) {
-  static const Frame frame;
+  const FrameInput frame = benchFrame().input();
   const PackedLayout layout = layoutAt(scale);
-  for (auto _ : state) benchmark::DoNotOptimize(composePackedCanvas(frame.view(), layout).buffer.data());
+  for (auto _ : state) benchmark::DoNotOptimize(composePackedCanvas(frame, layout).buffer.data());
 }
 
 BENCHMARK_CAPTURE(compose, copied_at_scale_1, 1.0)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
