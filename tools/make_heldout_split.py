@@ -32,8 +32,8 @@ from synth.samples import FULL_INPUT, frame_with_degradation, packed_route_input
 ROUTES = ("full_fallback", "packed_320", "packed_640")
 
 
-MIN_INPUT_HEIGHT = 7
-SUIT_SYMBOLS = {"heart": "\u2665", "diamond": "\u2666", "spade": "\u2660", "club": "\u2663"}   # figures drawn smaller than this in the model input are marked ignored
+MIN_INPUT_HEIGHT = 7   # figures drawn smaller than this in the model input are marked ignored
+SUIT_SYMBOLS = {"heart": "\u2665", "diamond": "\u2666", "spade": "\u2660", "club": "\u2663"}
 
 
 def write_sample(folder, name, rgb, labels, input_scale=1.0, extension=".png"):
