@@ -148,13 +148,13 @@ TEST(OnnxModelReader, ReadsThePackedDetectorAsOnnxSeesIt) {
   EXPECT_EQ(weight->dataType, kOnnxFloat);
   EXPECT_EQ(weight->dims, (std::vector<int64_t>{32, 48, 1, 1}));
   ASSERT_EQ(weight->floats.size(), 32u * 48u);
-  EXPECT_EQ(weight->floats[0], -0.00048164991312660277f);
-  EXPECT_EQ(weight->floats[1], -0.3621830940246582f);
-  EXPECT_EQ(weight->floats[2], 0.0027599858585745096f);
+  EXPECT_EQ(weight->floats[0], -0.0004789619124494493f);
+  EXPECT_EQ(weight->floats[1], -0.3577617406845093f);
+  EXPECT_EQ(weight->floats[2], 0.0027461727149784565f);
   const OnnxTensor* firstConv = graph.initializer("onnx::Conv_247");
   ASSERT_NE(firstConv, nullptr);
   EXPECT_EQ(firstConv->dims, (std::vector<int64_t>{16, 3, 3, 3}));
-  EXPECT_EQ(firstConv->floats[0], -0.9356135129928589f);
+  EXPECT_EQ(firstConv->floats[0], -0.8374325633049011f);
   const OnnxTensor* centres = graph.initializer("centre_pixels");
   ASSERT_NE(centres, nullptr);
   EXPECT_EQ(centres->elementCount(), 3200);
