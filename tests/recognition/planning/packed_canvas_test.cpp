@@ -107,8 +107,8 @@ TEST(ComposePackedCanvas, ShrunkTilesKeepOnePixelStrokesThatNearestSamplingWould
     for (int j = 0; j < 100; ++j) ASSERT_EQ(at(8 + j, 8 + i)[0], 120) << j << "," << i;
   EXPECT_EQ(at(8, 8)[3], 255);
 
-  // Two thirds, dark rows and columns: position j reads source centre 1.5 j + 0.25 along each
-  // axis, so the first packed column is mostly grey (x 0.25) and the third mostly dark (x 3.25).
+  // Two thirds, dark rows and columns: packed column j reads source column 1.5 j + 0.25, so
+  // the first packed column is mostly grey (x 0.25) and the third mostly dark (x 3.25).
   EXPECT_GT(at(8, 70)[0], at(10, 70)[0] + 50);
   int darkest = 255, lightest = 0;
   for (int i = 0; i < 67; ++i)
