@@ -52,13 +52,15 @@ def stage(cin, cout, blocks):
 
 class CardCornerNet(nn.Module):
     def __init__(self, widths=SIZES["small"]["widths"], head=SIZES["small"]["head"],
-                 blocks=SIZES["small"]["blocks"], fine_head=False):
+                 blocks=SIZES["small"]["blocks"], fine_head=False, stem_blocks=0):
         """`blocks` is the residual blocks of every stage, or one count per stage (8, 16, 32);
-        `fine_head` puts the output map at stride 4 (see add_fine_head)."""
+        `fine_head` puts the output map at stride 4 (see add_fine_head); `stem_blocks` adds
+        residual blocks at stride 4 (see deepen_stem)."""
         super().__init__()
         w0, w1, w2, w3, w4 = widths
         b8, b16, b32 = (blocks,) * 3 if isinstance(blocks, int) else blocks
-        self.stem = nn.Sequential(conv_bn(3, w0, 2), conv_bn(w0, w1, 2))          # stride 4
+        self.stem = nn.Sequential(conv_bn(3, w0, 2), conv_bn(w0, w1, 2),          # stride 4
+                                  *[Residual(w1) for _ in range(stem_blocks)])
         self.stage8 = stage(w1, w2, b8)                                            # stride 8
         self.stage16 = stage(w2, w3, b16)                                          # stride 16
         self.stage32 = stage(w3, w4, b32)                                          # stride 32
@@ -113,8 +115,9 @@ def size_of_weights(state):
                                       "stage16.0.0.weight", "stage32.0.0.weight"))
     blocks = tuple(len({k.split(".")[1] for k in state if k.startswith(name + ".")}) - 1
                    for name in ("stage8", "stage16", "stage32"))
+    stem_layers = len({k.split(".")[1] for k in state if k.startswith("stem.")})
     return {"widths": widths, "head": width("fuse16.0.weight"), "blocks": blocks,
-            "fine_head": "lat4.0.weight" in state}
+            "fine_head": "lat4.0.weight" in state, "stem_blocks": stem_layers - 2}
 
 
 def net_for_weights(state):
@@ -154,6 +157,8 @@ def widen_stem(net, w0, w1):
     """The same function with a wider stride-2 and stride-4 stem (w0, w1 channels): the first
     layers are where a figure of 7-10 pixels still has its strokes, and they are cheap to widen.
     The added channels start with zero weight into the next layer and learn from there."""
+    if len(net.stem) > 2:
+        raise ValueError("the stem has residual blocks; widen it before adding them")
     first, second, after = net.stem[0], net.stem[1], net.stage8[0]
     if w0 < first[0].out_channels or w1 < second[0].out_channels:
         raise ValueError(f"stem widths {w0},{w1} are narrower than the network's "
@@ -162,6 +167,22 @@ def widen_stem(net, w0, w1):
     second[0] = _widen_input(second[0], w0)
     second[0], second[1] = _widen_output(second[0], second[1], w1)
     after[0] = _widen_input(after[0], w1)
+    return net
+
+
+def deepen_stem(net, count):
+    """The same function with `count` more residual blocks at stride 4, after the stem. The stem
+    takes a figure of 7 to 9 pixels to stride 4 in two single convolutions, so the strokes that
+    tell a 6 from an 8 are combined by one layer before the stride-8 stage merges each figure into
+    a cell or two. Each added block's last batch-norm scale starts at zero, so the block adds
+    nothing until it learns; its input is a ReLU output, never negative, and passes unchanged."""
+    if count < 1:
+        raise ValueError(f"add at least one stem block, not {count}")
+    width = net.stem[1][0].out_channels
+    for _ in range(count):
+        block = Residual(width)
+        nn.init.zeros_(block.conv2[1].weight)
+        net.stem.add_module(str(len(net.stem)), block)
     return net
 
 

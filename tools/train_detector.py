@@ -26,7 +26,7 @@ import torch.nn.functional as F
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from detector_model import (SIZES, STRIDE, CardCornerNet, add_fine_head, decode_boxes,  # noqa: E402
-                            drop_blocks, load_weights, net_for_weights, widen_stem)
+                            deepen_stem, drop_blocks, load_weights, net_for_weights, widen_stem)
 from synth.labels import NUM_CLASSES  # noqa: E402
 from synth.samples import label_array, training_crops  # noqa: E402
 from synth.scene import REAL_ART_SHARE, set_real_art_share  # noqa: E402
@@ -168,6 +168,8 @@ def main():
                     help=f"weight of the class loss at figures under {SMALL_FIGURE_HEIGHT:g} input pixels high")
     ap.add_argument("--widen-stem", help="with --init: stem widths W0,W1 (wider than the network's)")
     ap.add_argument("--drop-blocks", help="with --init: residual blocks to leave out, e.g. stage8.2,stage16.2")
+    ap.add_argument("--stem-blocks", type=int, default=0,
+                    help="with --init: add this many residual blocks at stride 4, after the stem")
     ap.add_argument("--fine-head", action="store_true",
                     help="with --init: put the network's output map at stride 4")
     ap.add_argument("--init", help="network weights to start from (a checkpoint or the shipped weights)")
@@ -179,7 +181,7 @@ def main():
     if not 0.0 <= args.real_share <= 1.0:
         ap.error("--real-share must lie between 0 and 1")
     for option, value in (("--widen-stem", args.widen_stem), ("--drop-blocks", args.drop_blocks),
-                          ("--fine-head", args.fine_head)):
+                          ("--fine-head", args.fine_head), ("--stem-blocks", args.stem_blocks)):
         if value and (args.resume or not args.init):
             ap.error(f"{option} changes the --init network; it cannot be used without --init or with --resume")
     os.makedirs(args.out, exist_ok=True)
@@ -199,6 +201,8 @@ def main():
             model = drop_blocks(model, args.drop_blocks.split(","))
         if args.fine_head:
             model = add_fine_head(model)
+        if args.stem_blocks:
+            model = deepen_stem(model, args.stem_blocks)
     else:
         model = CardCornerNet(**SIZES[args.size])
     opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
