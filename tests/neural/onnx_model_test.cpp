@@ -80,15 +80,15 @@ void expectRefused(const std::string& file, const std::string& reasonPart, const
 // Expected values from the onnx package's own reading of the file.
 TEST(OnnxModelReader, ReadsThePackedDetectorAsOnnxSeesIt) {
   const std::string& file = packedDetectorFile();
-  ASSERT_EQ(file.size(), 7382642u);
+  ASSERT_EQ(file.size(), 7532498u);
   OnnxGraph graph;
   std::string error;
   ASSERT_TRUE(read(file, &graph, &error)) << error;
 
   EXPECT_EQ(graph.opsetVersion, 11);
   const std::vector<std::string> expectedOps = {
-      "Conv", "Relu", "Conv", "Relu", "Conv", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv",
-      "Add", "Relu", "Conv", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Add", "Relu",
+      "Conv", "Relu", "Conv", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Add", "Relu",
+      "Conv", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Add", "Relu",
       "Conv", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu",
       "Constant", "Constant", "Resize", "Add", "Conv", "Relu", "Conv", "Relu", "Constant", "Constant", "Resize", "Add",
       "Conv", "Relu", "Conv", "Relu", "Conv", "Constant", "Reshape", "Constant", "Constant", "Constant", "Constant",
@@ -101,7 +101,7 @@ TEST(OnnxModelReader, ReadsThePackedDetectorAsOnnxSeesIt) {
   const OnnxNode& stem = graph.nodes[0];
   EXPECT_EQ(stem.name, "/stem/stem.0/stem.0.0/Conv");
   EXPECT_EQ(stem.domain, "");
-  EXPECT_EQ(stem.inputs, (std::vector<std::string>{"images", "onnx::Conv_247", "onnx::Conv_248"}));
+  EXPECT_EQ(stem.inputs, (std::vector<std::string>{"images", "onnx::Conv_285", "onnx::Conv_286"}));
   EXPECT_EQ(stem.outputs, std::vector<std::string>{"/stem/stem.0/stem.0.0/Conv_output_0"});
   ASSERT_NE(stem.attribute("kernel_shape"), nullptr);
   EXPECT_EQ(stem.attribute("kernel_shape")->type, OnnxAttributeType::Ints);
@@ -111,50 +111,50 @@ TEST(OnnxModelReader, ReadsThePackedDetectorAsOnnxSeesIt) {
   EXPECT_EQ(stem.attribute("group")->type, OnnxAttributeType::Int);
   EXPECT_EQ(stem.attribute("group")->i, 1);
   EXPECT_EQ(stem.attribute("auto_pad"), nullptr);
-  const OnnxNode& lateral = graph.nodes[40];
+  const OnnxNode& lateral = graph.nodes[50];
   EXPECT_EQ(lateral.attribute("kernel_shape")->ints, (std::vector<int64_t>{1, 1}));
   EXPECT_EQ(lateral.attribute("pads")->ints, (std::vector<int64_t>{0, 0, 0, 0}));
   EXPECT_EQ(lateral.attribute("strides")->ints, (std::vector<int64_t>{1, 1}));
 
   // The upsampling's constants: a float list, an empty tensor, and the Resize's own settings.
-  const OnnxAttribute* scales = graph.nodes[42].attribute("value");
+  const OnnxAttribute* scales = graph.nodes[52].attribute("value");
   ASSERT_TRUE(scales != nullptr && scales->tensor != nullptr);
   EXPECT_EQ(scales->type, OnnxAttributeType::Tensor);
   EXPECT_EQ(scales->tensor->dataType, kOnnxFloat);
   EXPECT_EQ(scales->tensor->floats, (std::vector<float>{1, 1, 2, 2}));
-  const OnnxTensor& noRoi = *graph.nodes[43].attribute("value")->tensor;
+  const OnnxTensor& noRoi = *graph.nodes[53].attribute("value")->tensor;
   EXPECT_EQ(noRoi.dims, std::vector<int64_t>{0});
   EXPECT_EQ(noRoi.elementCount(), 0);
-  const OnnxNode& resize = graph.nodes[44];
+  const OnnxNode& resize = graph.nodes[54];
   EXPECT_EQ(resize.inputs[1], "/Constant_1_output_0");
   EXPECT_EQ(resize.attribute("mode")->type, OnnxAttributeType::String);
   EXPECT_EQ(resize.attribute("mode")->s, "nearest");
   EXPECT_EQ(resize.attribute("coordinate_transformation_mode")->s, "asymmetric");
   EXPECT_EQ(resize.attribute("cubic_coeff_a")->f, -0.75f);
   // The head's constants: an int64 shape and a float scalar.
-  const OnnxTensor& shape = *graph.nodes[59].attribute("value")->tensor;
+  const OnnxTensor& shape = *graph.nodes[69].attribute("value")->tensor;
   EXPECT_EQ(shape.dataType, kOnnxInt64);
   EXPECT_EQ(shape.ints, (std::vector<int64_t>{1, 32, 1600}));
-  const OnnxTensor& stride = *graph.nodes[66].attribute("value")->tensor;
+  const OnnxTensor& stride = *graph.nodes[76].attribute("value")->tensor;
   EXPECT_TRUE(stride.dims.empty());
   EXPECT_EQ(stride.elementCount(), 1);
   EXPECT_EQ(stride.floats, std::vector<float>{8.0f});
-  EXPECT_EQ(graph.nodes[83].attribute("axis")->i, 1);
-  EXPECT_EQ(graph.nodes[83].outputs, std::vector<std::string>{"output"});
+  EXPECT_EQ(graph.nodes[93].attribute("axis")->i, 1);
+  EXPECT_EQ(graph.nodes[93].outputs, std::vector<std::string>{"output"});
 
-  EXPECT_EQ(graph.initializers.size(), 47u);
+  EXPECT_EQ(graph.initializers.size(), 55u);
   const OnnxTensor* weight = graph.initializer("net.out.weight");
   ASSERT_NE(weight, nullptr);
   EXPECT_EQ(weight->dataType, kOnnxFloat);
   EXPECT_EQ(weight->dims, (std::vector<int64_t>{32, 48, 1, 1}));
   ASSERT_EQ(weight->floats.size(), 32u * 48u);
-  EXPECT_EQ(weight->floats[0], -0.0004789619124494493f);
-  EXPECT_EQ(weight->floats[1], -0.3577617406845093f);
-  EXPECT_EQ(weight->floats[2], 0.0027461727149784565f);
-  const OnnxTensor* firstConv = graph.initializer("onnx::Conv_247");
+  EXPECT_EQ(weight->floats[0], 0.0014093578793108463f);
+  EXPECT_EQ(weight->floats[1], -0.3461417853832245f);
+  EXPECT_EQ(weight->floats[2], 0.0020554407965391874f);
+  const OnnxTensor* firstConv = graph.initializer("onnx::Conv_285");
   ASSERT_NE(firstConv, nullptr);
   EXPECT_EQ(firstConv->dims, (std::vector<int64_t>{16, 3, 3, 3}));
-  EXPECT_EQ(firstConv->floats[0], -0.8374325633049011f);
+  EXPECT_EQ(firstConv->floats[0], -0.8403369188308716f);
   const OnnxTensor* centres = graph.initializer("centre_pixels");
   ASSERT_NE(centres, nullptr);
   EXPECT_EQ(centres->elementCount(), 3200);
@@ -171,14 +171,14 @@ TEST(OnnxModelReader, ReadsThePackedDetectorAsOnnxSeesIt) {
   EXPECT_EQ(graph.outputs[0].dims, (std::vector<int64_t>{1, 32, 1600}));
 }
 
-// The graph runs to byte 7382455 and the operator set comes after it, so every cut of the
+// The graph runs to byte 7532311 and the operator set comes after it, so every cut of the
 // file leaves something unread and has to be refused.
 TEST(OnnxModelReader, EveryCutOfTheRealFileIsRefused) {
   const std::string& file = packedDetectorFile();
   std::vector<size_t> cuts;
   for (size_t cut = 0; cut < 600; ++cut) cuts.push_back(cut);
-  for (size_t cut : {size_t{12162}, size_t{12200}, file.size() / 2, file.size() - 200, size_t{7382455},
-                     size_t{7382458}, file.size() - 1}) {
+  for (size_t cut : {size_t{13810}, size_t{13848}, file.size() / 2, file.size() - 200, size_t{7532311},
+                     size_t{7532314}, file.size() - 1}) {
     cuts.push_back(cut);
   }
   for (size_t cut : cuts) {
@@ -201,8 +201,8 @@ TEST(OnnxModelReader, EveryCutOfTheRealFileIsRefused) {
 TEST(OnnxModelReader, DamagedBytesAreReadSafely) {
   const std::string& file = packedDetectorFile();
   auto slice = [&](size_t begin, size_t end) { return file.substr(begin, end - begin); };
-  const std::string graphBody = slice(24, 689) + slice(7661, 8037) + slice(10093, 10184) + slice(31179, 31331) +
-                                slice(7382388, 7382455);
+  const std::string graphBody = slice(24, 689) + slice(9309, 9685) + slice(11741, 11832) + slice(32827, 32979) +
+                                slice(7532244, 7532311);
   const std::string prefix = num(1, 6) + tag(7, 2) + varint(graphBody.size());
   const std::string small = prefix + graphBody + opset11();
   OnnxGraph graph;
