@@ -180,6 +180,8 @@ def main():
     args = ap.parse_args()
     if not 0.0 <= args.real_share <= 1.0:
         ap.error("--real-share must lie between 0 and 1")
+    if args.stem_blocks < 0:
+        ap.error("--stem-blocks must be 0 or more")
     for option, value in (("--widen-stem", args.widen_stem), ("--drop-blocks", args.drop_blocks),
                           ("--fine-head", args.fine_head), ("--stem-blocks", args.stem_blocks)):
         if value and (args.resume or not args.init):
