@@ -148,13 +148,13 @@ TEST(OnnxModelReader, ReadsThePackedDetectorAsOnnxSeesIt) {
   EXPECT_EQ(weight->dataType, kOnnxFloat);
   EXPECT_EQ(weight->dims, (std::vector<int64_t>{32, 48, 1, 1}));
   ASSERT_EQ(weight->floats.size(), 32u * 48u);
-  EXPECT_EQ(weight->floats[0], 0.0014093578793108463f);
-  EXPECT_EQ(weight->floats[1], -0.3461417853832245f);
-  EXPECT_EQ(weight->floats[2], 0.0020554407965391874f);
+  EXPECT_EQ(weight->floats[0], -0.0001565139536978677f);
+  EXPECT_EQ(weight->floats[1], -0.3453676402568817f);
+  EXPECT_EQ(weight->floats[2], 0.0020165054593235254f);
   const OnnxTensor* firstConv = graph.initializer("onnx::Conv_285");
   ASSERT_NE(firstConv, nullptr);
   EXPECT_EQ(firstConv->dims, (std::vector<int64_t>{16, 3, 3, 3}));
-  EXPECT_EQ(firstConv->floats[0], -0.8403369188308716f);
+  EXPECT_EQ(firstConv->floats[0], -0.8174500465393066f);
   const OnnxTensor* centres = graph.initializer("centre_pixels");
   ASSERT_NE(centres, nullptr);
   EXPECT_EQ(centres->elementCount(), 3200);
