@@ -7,9 +7,10 @@ For each route folder present under --data (full_fallback/, packed_320/, packed_
 one such folder with --route), every NAME.png is letterboxed into the route's model exactly as
 the engine does (centred, black padding, bilinear when it shrinks, else nearest, RGB / 255), run
 through OpenCV dnn from the bytes of the model file, and decoded as the engine decodes (score >=
-0.5, class-agnostic suppression at IoU 0.1, at most 100). Detections are matched to NAME.json labels of the same
-class at IoU >= 0.5. Prints per-class precision and recall, the share of frames whose whole label
-set is exactly right and the median time per frame (letterbox, forward, decoding), with the goals.
+0.5, class-agnostic suppression at IoU 0.1, at most 100). Detections are matched to NAME.json
+labels of the same class at IoU >= 0.5. Prints per-class precision and recall, the share of
+frames whose whole label set is exactly right and the median time per frame (letterbox, forward,
+decoding), with the goals.
 """
 import argparse
 import glob
