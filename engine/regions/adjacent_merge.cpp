@@ -75,6 +75,87 @@ int mergeGapLimitPx(const config::PreprocessSettings& settings, int gridColumns,
   return static_cast<int>(std::min<int64_t>(limit, INT32_MAX));
 }
 
+namespace {
+
+// Tests pairs of one frame's regions and merges them in place.
+class PairMerger {
+ public:
+  PairMerger(std::vector<RawRegion>& regions, const SampleGrid& grid,
+             const PointClassification& classification, const config::PreprocessSettings& settings,
+             int gapLimit, std::vector<MergeDecision>* decisions)
+      : regions_(regions), grid_(grid), classification_(classification), settings_(settings),
+        gapLimit_(gapLimit), decisions_(decisions) {}
+
+  // Tests (i, j), i < j; on a merge region i takes the union box and j is removed.
+  bool tryPair(size_t i, size_t j) {
+    const RawRegion& a = regions_[i];
+    const RawRegion& b = regions_[j];
+    MergeDecision decision;
+    decision.firstIndex = static_cast<int32_t>(i);
+    decision.secondIndex = static_cast<int32_t>(j);
+    const PairGeometry g = measurePair(a, b);
+    const bool overlapsStrongly = g.containment >= kContainmentMin || g.iou >= settings_.mergeMinIou;
+    const std::optional<MergeDecisionCode> ruledOut =
+        overlapsStrongly ? std::nullopt : gapRuleOut(a, b, g, gapLimit_, settings_);
+    if (ruledOut) {
+      decision.code = *ruledOut;
+      record(decision);
+      return false;
+    }
+    const PixelRect box = unionBox(a, b);
+    const BoxSupport support = measureBoxSupport(grid_, classification_, box, settings_);
+    decision.unionSamplePointCount = support.samplePointCount;
+    decision.unionActivePointCount = support.activePointCount;
+    decision.unionSupportRatio =
+        static_cast<double>(support.activePointCount) / std::max(1, support.samplePointCount);
+    decision.merged = decision.unionSupportRatio > settings_.stableMinSupportRatio;
+    decision.code = decision.merged ? MergeDecisionCode::Merged : MergeDecisionCode::UnionSupportTooLow;
+    record(decision);
+    if (!decision.merged) return false;
+    setMeasuredBox(regions_[i], box, support);
+    regions_.erase(regions_.begin() + static_cast<std::ptrdiff_t>(j));
+    return true;
+  }
+
+ private:
+  void record(const MergeDecision& decision) {
+    if (decisions_ != nullptr && decisions_->size() < kMostMergeDecisions) decisions_->push_back(decision);
+  }
+
+  std::vector<RawRegion>& regions_;
+  const SampleGrid& grid_;
+  const PointClassification& classification_;
+  const config::PreprocessSettings& settings_;
+  const int gapLimit_;
+  std::vector<MergeDecision>* const decisions_;
+};
+
+constexpr size_t kNoRegion = static_cast<size_t>(-1);
+
+// One sweep in pair order (i outer, j inner), giving the first region of the pair
+// that merged, or kNoRegion. When the sweep follows a merge into region `grown`,
+// every pair before that merge was tested against the same boxes and refused, so
+// of the rows above `grown` only the pairs with `grown` itself are tested again.
+// That keeps the result of restarting at the first pair without its cubic cost
+// on frames of thousands of regions.
+size_t sweepOnce(PairMerger& merger, const std::vector<RawRegion>& regions, size_t grown) {
+  size_t firstFullRow = 0;
+  if (grown != kNoRegion) {
+    for (size_t i = 0; i < grown; ++i) {
+      if (merger.tryPair(i, grown)) return i;
+    }
+    firstFullRow = grown;
+  }
+  for (size_t i = firstFullRow; i < regions.size(); ++i) {
+    for (size_t j = i + 1; j < regions.size(); ++j) {
+      if (merger.tryPair(i, j)) return i;
+    }
+  }
+  return kNoRegion;
+}
+
+}  // namespace
+
 void mergeAdjacentRegions(const std::vector<RawRegion>& splitRegions,
                           std::vector<RawRegion>& mergedRegions, const SampleGrid& grid,
                           const PointClassification& classification,
@@ -86,46 +167,12 @@ void mergeAdjacentRegions(const std::vector<RawRegion>& splitRegions,
   if (sweepCount != nullptr) *sweepCount = 0;
   if (mergedRegions.size() < 2) return;
 
-  const int gapLimit = mergeGapLimitPx(settings, grid.columns, frameWidth);
+  PairMerger merger(mergedRegions, grid, classification, settings,
+                    mergeGapLimitPx(settings, grid.columns, frameWidth), decisions);
   int merges = 0;
-  bool restart = true;
-  while (restart) {
-    restart = false;
-    for (size_t i = 0; i < mergedRegions.size() && !restart; ++i) {
-      for (size_t j = i + 1; j < mergedRegions.size(); ++j) {
-        const RawRegion& a = mergedRegions[i];
-        const RawRegion& b = mergedRegions[j];
-        MergeDecision decision;
-        decision.firstIndex = static_cast<int32_t>(i);
-        decision.secondIndex = static_cast<int32_t>(j);
-        const PairGeometry g = measurePair(a, b);
-        const bool overlapsStrongly =
-            g.containment >= kContainmentMin || g.iou >= settings.mergeMinIou;
-        const std::optional<MergeDecisionCode> ruledOut =
-            overlapsStrongly ? std::nullopt : gapRuleOut(a, b, g, gapLimit, settings);
-        if (ruledOut) {
-          decision.code = *ruledOut;
-          if (decisions != nullptr) decisions->push_back(decision);
-          continue;
-        }
-        const PixelRect box = unionBox(a, b);
-        const BoxSupport support = measureBoxSupport(grid, classification, box, settings);
-        decision.unionSamplePointCount = support.samplePointCount;
-        decision.unionActivePointCount = support.activePointCount;
-        decision.unionSupportRatio =
-            static_cast<double>(support.activePointCount) / std::max(1, support.samplePointCount);
-        decision.merged = decision.unionSupportRatio > settings.stableMinSupportRatio;
-        decision.code =
-            decision.merged ? MergeDecisionCode::Merged : MergeDecisionCode::UnionSupportTooLow;
-        if (decisions != nullptr) decisions->push_back(decision);
-        if (!decision.merged) continue;
-        setMeasuredBox(mergedRegions[i], box, support);
-        mergedRegions.erase(mergedRegions.begin() + static_cast<std::ptrdiff_t>(j));
-        ++merges;
-        restart = true;
-        break;
-      }
-    }
+  for (size_t grown = sweepOnce(merger, mergedRegions, kNoRegion); grown != kNoRegion;
+       grown = sweepOnce(merger, mergedRegions, grown)) {
+    ++merges;
   }
   if (mergeCount != nullptr) *mergeCount = merges;
   if (sweepCount != nullptr) *sweepCount = merges + 1;

@@ -3,6 +3,7 @@
 // supported.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,12 +32,18 @@ struct MergeDecision {
   MergeDecisionCode code = MergeDecisionCode::Merged;
 };
 
+// Most decisions recorded in one call: the pairs tested grow with the square of
+// the region count, and a frame of thousands of regions would fill memory with them.
+constexpr size_t kMostMergeDecisions = 4096;
+
 // The horizontal gap across which two regions may merge: mergeGapMinPx, or
 // horizontalMergeGapSamplePoints grid columns in pixels when that is wider.
 int mergeGapLimitPx(const config::PreprocessSettings& settings, int gridColumns, int frameWidth);
 
 // mergedRegions starts as a copy of splitRegions; after each merge the pairs are
-// tested again from the first. mergeCount, decisions and sweepCount may be null.
+// tested again from the first, skipping only pairs already refused with the same
+// boxes. mergeCount, decisions and sweepCount may be null; decisions keeps the
+// first kMostMergeDecisions records.
 void mergeAdjacentRegions(const std::vector<RawRegion>& splitRegions,
                           std::vector<RawRegion>& mergedRegions, const SampleGrid& grid,
                           const PointClassification& classification,

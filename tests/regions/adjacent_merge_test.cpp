@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,61 @@ TEST(AdjacentMerge, LaterRegionsMoveUpAfterAMerge) {
   EXPECT_EQ(m.out[0].id, "raw-1");
   EXPECT_EQ(m.out[1].id, "raw-2");
   EXPECT_EQ(m.out[2].id, "raw-4");
+}
+
+// Restarts at the first pair after every merge, testing each pair through the
+// stage itself on a list of just those two regions.
+std::vector<RawRegion> mergedByRestarting(Merger& m, std::vector<RawRegion> regions) {
+  for (bool restart = true; restart;) {
+    restart = false;
+    for (size_t i = 0; i < regions.size() && !restart; ++i) {
+      for (size_t j = i + 1; j < regions.size() && !restart; ++j) {
+        const std::vector<RawRegion> pair = m.merge({regions[i], regions[j]});
+        if (pair.size() != 1) continue;
+        regions[i] = pair[0];
+        regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(j));
+        restart = true;
+      }
+    }
+  }
+  return regions;
+}
+
+TEST(AdjacentMerge, SkippingRefusedPairsGivesTheResultOfRestartingAtTheFirstPair) {
+  std::mt19937 random(7);
+  for (int layout = 0; layout < 60; ++layout) {
+    Merger m;
+    // Patches of inactive points make some unions too thin to merge.
+    for (int patch = 0; patch < 12; ++patch) {
+      m.field.seedBlock(random() % 70, random() % 30, 2 + random() % 10, 2 + random() % 10, false);
+    }
+    std::vector<RawRegion> regions;
+    const int count = 4 + static_cast<int>(random() % 20);
+    for (int k = 0; k < count; ++k) {
+      regions.push_back(box("raw-" + std::to_string(k), random() % 360, random() % 170,
+                            5 + random() % 50, 5 + random() % 40));
+    }
+    const std::vector<RawRegion> expected = mergedByRestarting(m, regions);
+    const std::vector<RawRegion>& merged = m.merge(regions);
+    ASSERT_EQ(merged.size(), expected.size()) << "layout " << layout;
+    EXPECT_EQ(m.merges, count - static_cast<int>(expected.size()));
+    for (size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(merged[k].id, expected[k].id) << "layout " << layout;
+      const auto boxOf = [](const RawRegion& r) { return std::vector<int>{r.x, r.y, r.w, r.h}; };
+      EXPECT_EQ(boxOf(merged[k]), boxOf(expected[k])) << "layout " << layout << " region " << k;
+      EXPECT_EQ(merged[k].samplePointCount, expected[k].samplePointCount);
+    }
+  }
+}
+
+TEST(AdjacentMerge, DecisionsStopAtTheirLimitOnAFrameOfManyRegions) {
+  Merger m;
+  // A diagonal of points: no two overlap vertically, so every pair is refused once.
+  std::vector<RawRegion> regions;
+  for (int k = 0; k < 200; ++k) regions.push_back(box("raw-" + std::to_string(k), 2 * k, k, 1, 1));
+  EXPECT_EQ(m.merge(regions).size(), 200u);
+  EXPECT_EQ(m.merges, 0);
+  EXPECT_EQ(m.decisions.size(), kMostMergeDecisions);
 }
 
 TEST(AdjacentMerge, FewerThanTwoRegionsPassUnchanged) {
