@@ -80,20 +80,23 @@ void expectRefused(const std::string& file, const std::string& reasonPart, const
 // Expected values from the onnx package's own reading of the file.
 TEST(OnnxModelReader, ReadsThePackedDetectorAsOnnxSeesIt) {
   const std::string& file = packedDetectorFile();
-  ASSERT_EQ(file.size(), 7532498u);
+  ASSERT_EQ(file.size(), 7682344u);
   OnnxGraph graph;
   std::string error;
   ASSERT_TRUE(read(file, &graph, &error)) << error;
 
   EXPECT_EQ(graph.opsetVersion, 11);
+  // The stem, its four residual blocks at stride 4, then the stages and the head.
   const std::vector<std::string> expectedOps = {
       "Conv", "Relu", "Conv", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Add", "Relu",
-      "Conv", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Add", "Relu",
-      "Conv", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu",
-      "Constant", "Constant", "Resize", "Add", "Conv", "Relu", "Conv", "Relu", "Constant", "Constant", "Resize", "Add",
-      "Conv", "Relu", "Conv", "Relu", "Conv", "Constant", "Reshape", "Constant", "Constant", "Constant", "Constant",
-      "Slice", "Constant", "Mul", "Add", "Constant", "Constant", "Constant", "Constant", "Slice", "Exp", "Constant",
-      "Mul", "Constant", "Constant", "Constant", "Constant", "Slice", "Sigmoid", "Concat"};
+      "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Relu",
+      "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Relu", "Conv", "Add",
+      "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Conv", "Relu", "Conv", "Add", "Relu", "Conv",
+      "Relu", "Conv", "Add", "Relu", "Conv", "Relu", "Constant", "Constant", "Resize", "Add", "Conv", "Relu", "Conv",
+      "Relu", "Constant", "Constant", "Resize", "Add", "Conv", "Relu", "Conv", "Relu", "Conv", "Constant", "Reshape",
+      "Constant", "Constant", "Constant", "Constant", "Slice", "Constant", "Mul", "Add", "Constant", "Constant",
+      "Constant", "Constant", "Slice", "Exp", "Constant", "Mul", "Constant", "Constant", "Constant", "Constant",
+      "Slice", "Sigmoid", "Concat"};
   std::vector<std::string> ops;
   for (const OnnxNode& node : graph.nodes) ops.push_back(node.opType);
   EXPECT_EQ(ops, expectedOps);
@@ -101,7 +104,7 @@ TEST(OnnxModelReader, ReadsThePackedDetectorAsOnnxSeesIt) {
   const OnnxNode& stem = graph.nodes[0];
   EXPECT_EQ(stem.name, "/stem/stem.0/stem.0.0/Conv");
   EXPECT_EQ(stem.domain, "");
-  EXPECT_EQ(stem.inputs, (std::vector<std::string>{"images", "onnx::Conv_285", "onnx::Conv_286"}));
+  EXPECT_EQ(stem.inputs, (std::vector<std::string>{"images", "onnx::Conv_323", "onnx::Conv_324"}));
   EXPECT_EQ(stem.outputs, std::vector<std::string>{"/stem/stem.0/stem.0.0/Conv_output_0"});
   ASSERT_NE(stem.attribute("kernel_shape"), nullptr);
   EXPECT_EQ(stem.attribute("kernel_shape")->type, OnnxAttributeType::Ints);
@@ -111,50 +114,50 @@ TEST(OnnxModelReader, ReadsThePackedDetectorAsOnnxSeesIt) {
   EXPECT_EQ(stem.attribute("group")->type, OnnxAttributeType::Int);
   EXPECT_EQ(stem.attribute("group")->i, 1);
   EXPECT_EQ(stem.attribute("auto_pad"), nullptr);
-  const OnnxNode& lateral = graph.nodes[50];
+  const OnnxNode& lateral = graph.nodes[60];
   EXPECT_EQ(lateral.attribute("kernel_shape")->ints, (std::vector<int64_t>{1, 1}));
   EXPECT_EQ(lateral.attribute("pads")->ints, (std::vector<int64_t>{0, 0, 0, 0}));
   EXPECT_EQ(lateral.attribute("strides")->ints, (std::vector<int64_t>{1, 1}));
 
   // The upsampling's constants: a float list, an empty tensor, and the Resize's own settings.
-  const OnnxAttribute* scales = graph.nodes[52].attribute("value");
+  const OnnxAttribute* scales = graph.nodes[62].attribute("value");
   ASSERT_TRUE(scales != nullptr && scales->tensor != nullptr);
   EXPECT_EQ(scales->type, OnnxAttributeType::Tensor);
   EXPECT_EQ(scales->tensor->dataType, kOnnxFloat);
   EXPECT_EQ(scales->tensor->floats, (std::vector<float>{1, 1, 2, 2}));
-  const OnnxTensor& noRoi = *graph.nodes[53].attribute("value")->tensor;
+  const OnnxTensor& noRoi = *graph.nodes[63].attribute("value")->tensor;
   EXPECT_EQ(noRoi.dims, std::vector<int64_t>{0});
   EXPECT_EQ(noRoi.elementCount(), 0);
-  const OnnxNode& resize = graph.nodes[54];
+  const OnnxNode& resize = graph.nodes[64];
   EXPECT_EQ(resize.inputs[1], "/Constant_1_output_0");
   EXPECT_EQ(resize.attribute("mode")->type, OnnxAttributeType::String);
   EXPECT_EQ(resize.attribute("mode")->s, "nearest");
   EXPECT_EQ(resize.attribute("coordinate_transformation_mode")->s, "asymmetric");
   EXPECT_EQ(resize.attribute("cubic_coeff_a")->f, -0.75f);
   // The head's constants: an int64 shape and a float scalar.
-  const OnnxTensor& shape = *graph.nodes[69].attribute("value")->tensor;
+  const OnnxTensor& shape = *graph.nodes[79].attribute("value")->tensor;
   EXPECT_EQ(shape.dataType, kOnnxInt64);
   EXPECT_EQ(shape.ints, (std::vector<int64_t>{1, 32, 1600}));
-  const OnnxTensor& stride = *graph.nodes[76].attribute("value")->tensor;
+  const OnnxTensor& stride = *graph.nodes[86].attribute("value")->tensor;
   EXPECT_TRUE(stride.dims.empty());
   EXPECT_EQ(stride.elementCount(), 1);
   EXPECT_EQ(stride.floats, std::vector<float>{8.0f});
-  EXPECT_EQ(graph.nodes[93].attribute("axis")->i, 1);
-  EXPECT_EQ(graph.nodes[93].outputs, std::vector<std::string>{"output"});
+  EXPECT_EQ(graph.nodes[103].attribute("axis")->i, 1);
+  EXPECT_EQ(graph.nodes[103].outputs, std::vector<std::string>{"output"});
 
-  EXPECT_EQ(graph.initializers.size(), 55u);
+  EXPECT_EQ(graph.initializers.size(), 63u);
   const OnnxTensor* weight = graph.initializer("net.out.weight");
   ASSERT_NE(weight, nullptr);
   EXPECT_EQ(weight->dataType, kOnnxFloat);
   EXPECT_EQ(weight->dims, (std::vector<int64_t>{32, 48, 1, 1}));
   ASSERT_EQ(weight->floats.size(), 32u * 48u);
-  EXPECT_EQ(weight->floats[0], -0.0001565139536978677f);
-  EXPECT_EQ(weight->floats[1], -0.3453676402568817f);
-  EXPECT_EQ(weight->floats[2], 0.0020165054593235254f);
-  const OnnxTensor* firstConv = graph.initializer("onnx::Conv_285");
+  EXPECT_EQ(weight->floats[0], 0.0004005042719654739f);
+  EXPECT_EQ(weight->floats[1], -0.34301960468292236f);
+  EXPECT_EQ(weight->floats[2], 0.0010260316776111722f);
+  const OnnxTensor* firstConv = graph.initializer("onnx::Conv_323");
   ASSERT_NE(firstConv, nullptr);
   EXPECT_EQ(firstConv->dims, (std::vector<int64_t>{16, 3, 3, 3}));
-  EXPECT_EQ(firstConv->floats[0], -0.8174500465393066f);
+  EXPECT_EQ(firstConv->floats[0], -0.8651122450828552f);
   const OnnxTensor* centres = graph.initializer("centre_pixels");
   ASSERT_NE(centres, nullptr);
   EXPECT_EQ(centres->elementCount(), 3200);
@@ -171,14 +174,14 @@ TEST(OnnxModelReader, ReadsThePackedDetectorAsOnnxSeesIt) {
   EXPECT_EQ(graph.outputs[0].dims, (std::vector<int64_t>{1, 32, 1600}));
 }
 
-// The graph runs to byte 7532311 and the operator set comes after it, so every cut of the
+// The graph runs to byte 7682157 and the operator set comes after it, so every cut of the
 // file leaves something unread and has to be refused.
 TEST(OnnxModelReader, EveryCutOfTheRealFileIsRefused) {
   const std::string& file = packedDetectorFile();
   std::vector<size_t> cuts;
   for (size_t cut = 0; cut < 600; ++cut) cuts.push_back(cut);
-  for (size_t cut : {size_t{13810}, size_t{13848}, file.size() / 2, file.size() - 200, size_t{7532311},
-                     size_t{7532314}, file.size() - 1}) {
+  for (size_t cut : {size_t{15448}, size_t{15486}, file.size() / 2, file.size() - 200, size_t{7682157},
+                     size_t{7682160}, file.size() - 1}) {
     cuts.push_back(cut);
   }
   for (size_t cut : cuts) {
@@ -201,8 +204,8 @@ TEST(OnnxModelReader, EveryCutOfTheRealFileIsRefused) {
 TEST(OnnxModelReader, DamagedBytesAreReadSafely) {
   const std::string& file = packedDetectorFile();
   auto slice = [&](size_t begin, size_t end) { return file.substr(begin, end - begin); };
-  const std::string graphBody = slice(24, 689) + slice(9309, 9685) + slice(11741, 11832) + slice(32827, 32979) +
-                                slice(7532244, 7532311);
+  const std::string graphBody = slice(24, 689) + slice(10947, 11323) + slice(13379, 13470) + slice(34465, 34617) +
+                                slice(7682090, 7682157);
   const std::string prefix = num(1, 6) + tag(7, 2) + varint(graphBody.size());
   const std::string small = prefix + graphBody + opset11();
   OnnxGraph graph;
