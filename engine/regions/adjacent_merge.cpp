@@ -62,21 +62,6 @@ std::optional<MergeDecisionCode> gapRuleOut(const RawRegion& a, const RawRegion&
   return std::nullopt;
 }
 
-
-}  // namespace
-
-int mergeGapLimitPx(const config::PreprocessSettings& settings, int gridColumns, int frameWidth) {
-  int64_t limit = settings.mergeGapMinPx;
-  if (gridColumns > 0 && frameWidth > 0) {
-    const int64_t spread =
-        int64_t{frameWidth} * std::max(settings.horizontalMergeGapSamplePoints, 0);
-    limit = std::max(limit, (spread + gridColumns - 1) / gridColumns);
-  }
-  return static_cast<int>(std::min<int64_t>(limit, INT32_MAX));
-}
-
-namespace {
-
 // Tests pairs of one frame's regions and merges them in place.
 class PairMerger {
  public:
@@ -155,6 +140,16 @@ size_t sweepOnce(PairMerger& merger, const std::vector<RawRegion>& regions, size
 }
 
 }  // namespace
+
+int mergeGapLimitPx(const config::PreprocessSettings& settings, int gridColumns, int frameWidth) {
+  int64_t limit = settings.mergeGapMinPx;
+  if (gridColumns > 0 && frameWidth > 0) {
+    const int64_t spread =
+        int64_t{frameWidth} * std::max(settings.horizontalMergeGapSamplePoints, 0);
+    limit = std::max(limit, (spread + gridColumns - 1) / gridColumns);
+  }
+  return static_cast<int>(std::min<int64_t>(limit, INT32_MAX));
+}
 
 void mergeAdjacentRegions(const std::vector<RawRegion>& splitRegions,
                           std::vector<RawRegion>& mergedRegions, const SampleGrid& grid,
