@@ -36,13 +36,32 @@ fi
 export DISPLAY=":$(head -n1 "$workdir/display")"
 unset WAYLAND_DISPLAY
 
-openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
-pids+=($!)
-# The window manager is ready once it owns the screen's manager selection.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+# The window manager is ready once it owns the screen's manager selection. On a loaded
+# machine openbox now and then fails to open a display that has only just come up
+# ("Failed to open the display"), so it is started again; without it nothing lists,
+# activates or minimises the windows the tests look for.
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+openbox_starts=0
+start_openbox() {
+  openbox --sm-disable >>"$workdir/openbox.log" 2>&1 &
+  openbox_pid=$!
+  pids+=("$openbox_pid")
+  openbox_starts=$((openbox_starts + 1))
+}
+start_openbox
+for _ in $(seq 600); do
+  wm_ready && break
+  if ! kill -0 "$openbox_pid" 2>/dev/null; then
+    [ "$openbox_starts" -lt 5 ] || break
+    start_openbox
+  fi
   sleep 0.05
 done
+if ! wm_ready; then
+  echo "desktop-session: openbox did not take the screen (started $openbox_starts times)" >&2
+  cat "$workdir/openbox.log" >&2
+  exit 1
+fi
 
 status=0
 dbus-run-session -- "$@" || status=$?
