@@ -151,13 +151,13 @@ TEST(OnnxModelReader, ReadsThePackedDetectorAsOnnxSeesIt) {
   EXPECT_EQ(weight->dataType, kOnnxFloat);
   EXPECT_EQ(weight->dims, (std::vector<int64_t>{32, 48, 1, 1}));
   ASSERT_EQ(weight->floats.size(), 32u * 48u);
-  EXPECT_EQ(weight->floats[0], 0.0004005042719654739f);
-  EXPECT_EQ(weight->floats[1], -0.34301960468292236f);
-  EXPECT_EQ(weight->floats[2], 0.0010260316776111722f);
+  EXPECT_EQ(weight->floats[0], -0.00040787828038446605f);
+  EXPECT_EQ(weight->floats[1], -0.3433253765106201f);
+  EXPECT_EQ(weight->floats[2], 0.0010784468613564968f);
   const OnnxTensor* firstConv = graph.initializer("onnx::Conv_323");
   ASSERT_NE(firstConv, nullptr);
   EXPECT_EQ(firstConv->dims, (std::vector<int64_t>{16, 3, 3, 3}));
-  EXPECT_EQ(firstConv->floats[0], -0.8651122450828552f);
+  EXPECT_EQ(firstConv->floats[0], -0.8345205187797546f);
   const OnnxTensor* centres = graph.initializer("centre_pixels");
   ASSERT_NE(centres, nullptr);
   EXPECT_EQ(centres->elementCount(), 3200);

@@ -49,7 +49,10 @@ def _sheared(ink, shear):
     return cv2.warpAffine(ink, m, (w + extra, h), flags=cv2.INTER_LINEAR, borderValue=0)
 
 
-Q_TAILS = 12   # tail variants drawn onto the face's "O": 6 shapes x 2 lengths
+Q_TAILS = 14   # tail variants drawn onto the face's "O": 7 shapes x 2 lengths
+# The last shape, a closed bowl over a heavy ball and hook, is the one a model most often reads as
+# a 9, and the rarest among the training faces: it gets a third of the drawn tails.
+Q_TAIL_SHARES = np.array([2 / 3 / 12] * 12 + [1 / 3 / 2] * 2)
 
 
 def _stroke_width(ink):
@@ -79,11 +82,22 @@ def _draw_brush_stroke(canvas, points, radii):
         cv2.circle(canvas, (int(round(x)), int(round(y))), max(1, int(round(r))), 255, -1, cv2.LINE_AA)
 
 
-def _draw_heavy_swash(canvas, o_ink, loop, reach, pad):
+def _draw_heavy_swash(canvas, o_ink, kind, reach, pad):
     """A tail as thick as the bowl's strokes: the loop of soft old-style faces (from inside the
-    bowl down to the right, under it and back left to a ball) or a sweep out to the right."""
+    bowl down to the right, under it and back left to a ball), the same loop starting in a heavy
+    ball inside the bowl and hanging far below it, or a sweep out to the right."""
     h, w = o_ink.shape
     r = max(2.0, 0.4 * _stroke_width(o_ink))
+    if kind == "ball_loop":
+        points = [(0.42 * w, 0.66 * h), (0.6 * w, 0.84 * h), (0.78 * w, 1.0 * h),
+                  (0.7 * w, (1.0 + 0.75 * reach) * h), (0.4 * w, (1.0 + reach) * h),
+                  (0.12 * w, (0.98 + 0.7 * reach) * h)]
+        shifted = [(x + pad, y) for x, y in points]
+        _draw_brush_stroke(canvas, shifted, [r, 0.9 * r, r, 0.9 * r, 0.7 * r, 0.6 * r])
+        for (x, y), k in ((shifted[0], 1.3), (shifted[-1], 1.2)):
+            cv2.circle(canvas, (int(round(x)), int(round(y))), int(round(k * r)), 255, -1, cv2.LINE_AA)
+        return
+    loop = kind == "loop"
     if loop:
         points = [(0.38 * w, 0.68 * h), (0.66 * w, 0.9 * h), (0.9 * w, (1.0 + 0.35 * reach) * h),
                   (0.68 * w, (1.0 + reach) * h), (0.34 * w, (1.0 + reach) * h),
@@ -105,16 +119,18 @@ def _with_q_tail(o_ink, variant):
     the inside of the bowl and sweeps out under it to the left, ending in a ball, and two heavy
     swashes as thick as the face's strokes: one that runs from inside the bowl down to the right,
     turns under it and comes back left to a ball (the loop of soft old-style faces), and one that
-    leaves the bottom and sweeps out to the right, tapering. Faces differ most in the Q's tail, and
-    a bowl with a swash below looks like a 9 to a model that never saw one; the tails go both ways
-    so that the model learns the bowl, not one tail direction."""
+    leaves the bottom and sweeps out to the right, tapering; and the loop again, starting in a heavy
+    ball inside the bowl and hanging a third of the bowl below it, as the broad old-style faces draw
+    it. Faces differ most in the Q's tail, and a bowl with a swash below looks like a 9 to a model
+    that never saw one (the last loop most of all: a closed bowl over a ball and a hook); the tails
+    go both ways so that the model learns the bowl, not one tail direction."""
     h, w = o_ink.shape
     shape, longer = divmod(variant, 2)
-    reach = 0.16 + 0.12 * longer
+    reach = (0.3 if shape == 6 else 0.16) + 0.12 * longer
     pad = int(h * (reach + 0.25)) + 4
     canvas = cv2.copyMakeBorder(o_ink, 0, pad, pad, pad, cv2.BORDER_CONSTANT, value=0)
     if shape >= 4:
-        _draw_heavy_swash(canvas, o_ink, shape == 4, reach, pad)
+        _draw_heavy_swash(canvas, o_ink, ("loop", "sweep", "ball_loop")[shape - 4], reach, pad)
         return _crop_to_ink(canvas)
     thickness = max(3, int(round(h * 0.1)))
     ball = 0
@@ -230,7 +246,7 @@ class CardStyle:
             self.glyph_weight = int(rng.integers(-3, 8))
         if vary_glyphs and rng.random() < 0.3:
             self.glyph_shear = round(float(rng.uniform(-0.2, 0.2)) * 20) / 20
-        self.q_tail = int(rng.integers(Q_TAILS)) if vary_glyphs and rng.random() < 0.4 else -1
+        self.q_tail = int(rng.choice(Q_TAILS, p=Q_TAIL_SHARES)) if vary_glyphs and rng.random() < 0.4 else -1
         self.aspect = aspect if aspect is not None else rng.uniform(1.3, 1.5)
         self.glyph_ratio = rng.uniform(0.15, 0.23)       # glyph height / card height
         self.margin_x = rng.uniform(0.05, 0.11)          # of card width
