@@ -52,7 +52,7 @@ def _sheared(ink, shear):
 Q_TAILS = 14   # tail variants drawn onto the face's "O": 7 shapes x 2 lengths
 # The last shape, a closed bowl over a heavy ball and hook, is the one a model most often reads as
 # a 9, and the rarest among the training faces: it gets a third of the drawn tails.
-Q_TAIL_SHARES = np.array([2 / 3 / 12] * 12 + [1 / 3 / 2] * 2)
+Q_TAIL_SHARES = np.array([2 / 3 / (Q_TAILS - 2)] * (Q_TAILS - 2) + [1 / 3 / 2] * 2)
 
 
 def _stroke_width(ink):
